@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace kelvora::PropertyList {
+
+// Reads an XML or binary property list into a tree of QVariantMap, QVariantList, QString, qint64, double,
+// bool, QDateTime (UTC) and QByteArray, so that callers can tell value kinds apart. Anything else (the old
+// text format, a truncated or hostile file, a file over 64 MiB, nesting deeper than 512 levels) gives
+// nothing. Thread-safe.
+std::optional<QVariant> fromBytes(const QByteArray& bytes);
+std::optional<QVariant> readFile(const QString& path);
+
+} // namespace kelvora::PropertyList
