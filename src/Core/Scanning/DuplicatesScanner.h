@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Core/Scanning/ScanModel.h"
+
+namespace kelvora {
+
+// Finds groups of identical files below `root`: equal length first, then the SHA-256 digest of the first
+// `hashPrefixBytes` bytes, and, for files longer than that, the digest of the whole content, so that two
+// files are only ever offered as copies when every byte agrees. The oldest file of a group is its original
+// (unselected); every other file is pre-selected. Files whose content is not on this disk (evicted to cloud
+// storage) are never read. Progress counts only the copies and their bytes.
+class DuplicatesScanner final : public JunkScanner {
+public:
+    static constexpr qint64 defaultMinimumFileSize = 1048576;
+    static constexpr qint64 defaultHashPrefixBytes = 4 * 1048576LL;
+
+    // Walks the current user's home folder.
+    DuplicatesScanner();
+    explicit DuplicatesScanner(QString root);
+
+    QList<ScanItem> scan(const ProgressCallback& progress, std::stop_token stop) const override;
+
+    qint64 minimumFileSize = defaultMinimumFileSize;
+    // Must be positive.
+    qint64 hashPrefixBytes = defaultHashPrefixBytes;
+    QString root;
+};
+
+} // namespace kelvora
