@@ -1,0 +1,81 @@
+#include "Platform/Bundle.h"
+
+#include "Platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <limits.h>
+#include <unistd.h>
+
+#ifdef Q_OS_MACOS
+#include <libproc.h>
+#endif
+
+namespace kelvora::Bundle {
+namespace {
+
+QString executablePath()
+{
+#ifdef Q_OS_MACOS
+    char buffer[PROC_PIDPATHINFO_MAXSIZE];
+    if (::proc_pidpath(::getpid(), buffer, sizeof buffer) > 0)
+        return QFile::decodeName(buffer);
+#else
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length > 0 && length < static_cast<ssize_t>(sizeof buffer))
+        return QFile::decodeName(QByteArray(buffer, length));
+#endif
+    return {};
+}
+
+} // namespace
+
+QString locationOfExecutable(const QString& executable)
+{
+    QString folder = QDir::cleanPath(executable).section(QLatin1Char('/'), 0, -2);
+    const QLatin1String macOSFolder("/Contents/MacOS");
+    if (folder.endsWith(macOSFolder)) {
+        const QString bundle = folder.chopped(macOSFolder.size());
+        if (bundle.endsWith(QLatin1String(".app")))
+            return bundle;
+    }
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+
+namespace {
+
+QVariantMap readInfoDictionary()
+{
+    QStringList candidates;
+    if (location().endsWith(QLatin1String(".app")))
+        candidates.append(location() + QStringLiteral("/Contents/Info.plist"));
+    // Outside a bundle (a build folder, a Linux install) the program carries its own copy.
+    candidates.append(QStringLiteral(":/kelvora/Info.plist"));
+    for (const QString& path : candidates) {
+        const auto info = PropertyList::readFile(path);
+        if (info && info->typeId() == QMetaType::QVariantMap)
+            return info->toMap();
+    }
+    return {};
+}
+
+} // namespace
+
+QString location()
+{
+    static const QString cached = [] {
+        const QString executable = executablePath();
+        return executable.isEmpty() ? QDir::cleanPath(QDir::currentPath()) : locationOfExecutable(executable);
+    }();
+    return cached;
+}
+
+QVariantMap infoDictionary()
+{
+    static const QVariantMap cached = readInfoDictionary();
+    return cached;
+}
+
+} // namespace kelvora::Bundle
