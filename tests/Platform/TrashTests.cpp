@@ -1,0 +1,109 @@
+#include "Platform/Trash.h"
+
+#include "Platform/Paths.h"
+#include "support/TempHome.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace kelvora;
+
+namespace {
+
+// Readable in failure messages: "" for success, else the error text.
+std::string outcome(const std::optional<QString>& error)
+{
+    return error.value_or(QString()).toStdString();
+}
+
+class TrashTest : public test::TempHome {
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        // Qt's fault puts items under the working directory, so make that a folder the test can inspect.
+        m_workingDir = test::makeScratchDir(QStringLiteral("cwd"));
+        ASSERT_TRUE(QDir::setCurrent(m_workingDir));
+    }
+
+    bool strayFilesInWorkingDir() const
+    {
+        return QFileInfo::exists(m_workingDir + QStringLiteral("/files")) &&
+               !QDir(m_workingDir + QStringLiteral("/files")).isEmpty();
+    }
+
+    QString m_workingDir;
+};
+
+} // namespace
+
+TEST_F(TrashTest, MovesIntoThePathsTrashWhateverTheDataFolderLooksLike)
+{
+    struct Case {
+        const char* name;
+        QString dataHome; // empty: unset
+        QString expectedTrash;
+    };
+    const Case cases[] = {
+        {"data folder without Trash", test::testRoot() + QStringLiteral("/data"),
+         test::testRoot() + QStringLiteral("/data/Trash")},
+        {"data folder missing", test::testRoot() + QStringLiteral("/missing/data"),
+         test::testRoot() + QStringLiteral("/missing/data/Trash")},
+        {"unset, ~/.local/share missing", QString(), home() + QStringLiteral("/.local/share/Trash")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", QFile::encodeName(c.dataHome));
+        ASSERT_EQ(Paths::trashFolder(), c.expectedTrash);
+
+        const QString name = QStringLiteral("item%1").arg(index++);
+        const QString file = writeFile(name, "content");
+        EXPECT_EQ(outcome(Trash::moveToTrash(file)), "");
+        EXPECT_FALSE(QFileInfo::exists(file));
+        QFile moved(c.expectedTrash + QStringLiteral("/files/") + name);
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(moved.readAll(), "content");
+        EXPECT_TRUE(QFileInfo::exists(c.expectedTrash + QStringLiteral("/info/") + name +
+                                      QStringLiteral(".trashinfo")));
+        EXPECT_FALSE(strayFilesInWorkingDir());
+    }
+}
+
+TEST_F(TrashTest, FoldersAndLinksMoveWholeAndLinkTargetsStay)
+{
+    writeFile(QStringLiteral("folder/inner/file"));
+    const QString outsideFolder = test::makeScratchDir(QStringLiteral("outside"));
+    QFile(outsideFolder + QStringLiteral("/kept")).open(QIODevice::WriteOnly);
+    makeSymlink(QStringLiteral("linkToFolder"), outsideFolder);
+
+    EXPECT_EQ(outcome(Trash::moveToTrash(path(QStringLiteral("folder")))), "");
+    EXPECT_EQ(outcome(Trash::moveToTrash(path(QStringLiteral("linkToFolder")))), "");
+
+    const QString files = Paths::trashFolder() + QStringLiteral("/files/");
+    EXPECT_TRUE(QFileInfo::exists(files + QStringLiteral("folder/inner/file")));
+    EXPECT_TRUE(QFileInfo(files + QStringLiteral("linkToFolder")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outsideFolder + QStringLiteral("/kept")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("linkToFolder"))));
+}
+
+TEST_F(TrashTest, FailuresCarryThePlatformsTextAndLeaveTheItem)
+{
+    EXPECT_EQ(outcome(Trash::moveToTrash(path(QStringLiteral("never-made")))), "No such file or directory");
+
+    // A Trash that cannot be made (its data folder would lie under a plain file) is a failure, not a
+    // move into the working directory.
+    const QString blocker = writeFile(QStringLiteral("blocker"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/data")));
+    const QString file = writeFile(QStringLiteral("victim"), "data");
+    EXPECT_EQ(outcome(Trash::moveToTrash(file)), "Not a directory");
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(m_workingDir + QStringLiteral("/files")));
+}
