@@ -105,7 +105,8 @@ std::optional<QVariant> convert(plist_t node, int depth)
     case PLIST_UID: {
         uint64_t value = 0;
         plist_get_uid_val(node, &value);
-        return QVariant(static_cast<qint64>(value));
+        // A keyed-archive reference, kept apart from integers as the XML form writes it.
+        return QVariant(QVariantMap{{QStringLiteral("CF$UID"), static_cast<qint64>(value)}});
     }
     default:
         return std::nullopt;

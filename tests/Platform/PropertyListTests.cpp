@@ -1,0 +1,177 @@
+#include "Platform/PropertyList.h"
+
+#include "fixtures/PlistFixtures.h"
+#include "support/TempHome.h"
+
+#include <QDateTime>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+using namespace kelvora;
+using kelvora::test::PlistFormat;
+
+namespace {
+
+const QByteArray kEveryKind = R"(<dict>
+  <key>text</key><string>Grüße &amp; 日本</string>
+  <key>numericText</key><string>1</string>
+  <key>emptyText</key><string></string>
+  <key>integer</key><integer>42</integer>
+  <key>negative</key><integer>-5</integer>
+  <key>big</key><integer>9007199254740993</integer>
+  <key>real</key><real>1.5</real>
+  <key>wholeReal</key><real>2</real>
+  <key>yes</key><true/>
+  <key>no</key><false/>
+  <key>date</key><date>2024-02-29T12:34:56Z</date>
+  <key>epoch</key><date>2001-01-01T00:00:00Z</date>
+  <key>early</key><date>1999-12-31T23:59:59Z</date>
+  <key>data</key><data>AAEC/w==</data>
+  <key>list</key><array><string>a</string><integer>1</integer><array/><dict/></array>
+  <key>nested</key><dict><key>inner</key><dict><key>leaf</key><true/></dict></dict>
+</dict>)";
+
+QDateTime utc(const char* iso)
+{
+    return QDateTime::fromString(QLatin1String(iso), Qt::ISODate).toUTC();
+}
+
+} // namespace
+
+class PropertyListFormats : public ::testing::TestWithParam<PlistFormat> {};
+
+TEST_P(PropertyListFormats, KeepsEveryValueKindApart)
+{
+    const auto root = PropertyList::fromBytes(test::plist(kEveryKind, GetParam()));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->typeId(), QMetaType::QVariantMap);
+    const QVariantMap map = root->toMap();
+
+    const std::pair<const char*, QVariant> scalars[] = {
+        {"text", QStringLiteral("Grüße & 日本")},
+        {"numericText", QStringLiteral("1")},
+        {"emptyText", QString()},
+        {"integer", qint64(42)},
+        {"negative", qint64(-5)},
+        {"big", qint64(9007199254740993)}, // not representable as a double
+        {"real", 1.5},
+        {"wholeReal", 2.0},
+        {"yes", true},
+        {"no", false},
+        {"date", utc("2024-02-29T12:34:56Z")},
+        {"epoch", utc("2001-01-01T00:00:00Z")},
+        {"early", utc("1999-12-31T23:59:59Z")},
+        {"data", QByteArray("\x00\x01\x02\xff", 4)},
+    };
+    for (const auto& [key, expected] : scalars) {
+        const QVariant value = map.value(QLatin1String(key));
+        EXPECT_EQ(value.typeId(), expected.typeId()) << key << " is " << value.typeName();
+        EXPECT_EQ(value, expected) << key;
+    }
+    EXPECT_EQ(map.value(QStringLiteral("date")).toDateTime().timeSpec(), Qt::UTC);
+
+    const QVariantList list = map.value(QStringLiteral("list")).toList();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[0].typeId(), QMetaType::QString);
+    EXPECT_EQ(list[1].typeId(), QMetaType::LongLong);
+    EXPECT_EQ(list[2].typeId(), QMetaType::QVariantList);
+    EXPECT_EQ(list[3].typeId(), QMetaType::QVariantMap);
+    EXPECT_TRUE(list[2].toList().isEmpty());
+
+    const QVariant leaf = map.value(QStringLiteral("nested"))
+                              .toMap()
+                              .value(QStringLiteral("inner"))
+                              .toMap()
+                              .value(QStringLiteral("leaf"));
+    EXPECT_EQ(leaf.typeId(), QMetaType::Bool);
+    EXPECT_EQ(map.size(), 16);
+}
+
+TEST_P(PropertyListFormats, TopLevelNeedNotBeADictionary)
+{
+    const auto list = PropertyList::fromBytes(test::plist("<array><string>x</string></array>", GetParam()));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->typeId(), QMetaType::QVariantList);
+    const auto text = PropertyList::fromBytes(test::plist("<string>alone</string>", GetParam()));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QVariant(QStringLiteral("alone")));
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlAndBinary, PropertyListFormats,
+                         ::testing::Values(PlistFormat::Xml, PlistFormat::Binary),
+                         [](const auto& info) { return info.param == PlistFormat::Xml ? "Xml" : "Binary"; });
+
+TEST(PropertyList, KeyedArchiveReferencesAreNotIntegers)
+{
+    // The binary form of {ref = 3} with the integer's marker turned into a keyed-archive reference's.
+    QByteArray bytes = test::binaryPlist(test::xmlPlist("<dict><key>ref</key><integer>3</integer></dict>"));
+    ASSERT_EQ(bytes.count("\x10\x03"), 1);
+    bytes.replace("\x10\x03", "\x80\x03");
+    const auto root = PropertyList::fromBytes(bytes);
+    ASSERT_TRUE(root);
+    // Read as the XML form writes such a reference.
+    const QVariant ref = root->toMap().value(QStringLiteral("ref"));
+    ASSERT_EQ(ref.typeId(), QMetaType::QVariantMap);
+    EXPECT_EQ(ref.toMap(), (QVariantMap{{QStringLiteral("CF$UID"), qint64(3)}}));
+}
+
+TEST(PropertyList, AnythingElseIsNothing)
+{
+    const QByteArray binary = test::plist(kEveryKind, PlistFormat::Binary);
+    const QByteArray xml = test::xmlPlist(kEveryKind);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray("\x00\x13\x37 not a plist", 16)},
+        {"old text format", "{ Label = \"com.example.agent\"; Program = \"/bin/true\"; }"},
+        {"old text format array", "( one, two )"},
+        {"JSON", "{\"Label\": \"com.example.agent\"}"},
+        {"XML of another kind", "<?xml version=\"1.0\"?><html><body/></html>"},
+        {"unclosed XML", xml.left(xml.size() / 2)},
+        {"mismatched tags", test::xmlPlist("<dict><key>a</key><string>b</integer></dict>")},
+        {"binary header only", "bplist00"},
+        {"binary header and noise", "bplist00" + QByteArray(64, '\xff')},
+        {"binary without its trailer", binary.chopped(1)},
+        {"binary with a broken offset table", binary.left(binary.size() - 32) + QByteArray(32, '\x7f')},
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_FALSE(PropertyList::fromBytes(bytes)) << name;
+
+    // However the binary form is cut short, it never reads past what it was given.
+    for (qsizetype length = 0; length < binary.size(); ++length)
+        EXPECT_FALSE(PropertyList::fromBytes(binary.left(length))) << "binary cut to " << length;
+}
+
+TEST(PropertyList, DeepNestingGivesNothingWithoutExhaustingTheStack)
+{
+    const int depth = 100000;
+    const QByteArray xml = test::xmlPlist("<array>" + QByteArray("<array>").repeated(depth) +
+                                          QByteArray("</array>").repeated(depth) + "</array>");
+    EXPECT_FALSE(PropertyList::fromBytes(xml));
+
+    const int allowed = 100;
+    const QByteArray shallow =
+        test::xmlPlist(QByteArray("<array>").repeated(allowed) + QByteArray("</array>").repeated(allowed));
+    EXPECT_TRUE(PropertyList::fromBytes(shallow));
+    EXPECT_TRUE(PropertyList::fromBytes(test::binaryPlist(shallow)));
+}
+
+class PropertyListFile : public kelvora::test::TempHome {};
+
+TEST_F(PropertyListFile, ReadsFilesOfEitherFormatAndRefusesTheRest)
+{
+    const QString xml =
+        writeFile("a.plist", test::xmlPlist("<dict><key>Label</key><string>x</string></dict>"));
+    const QString binary = writeFile("b.plist", test::binaryPlist(test::xmlPlist("<array/>")));
+    ASSERT_TRUE(PropertyList::readFile(xml));
+    EXPECT_EQ(PropertyList::readFile(xml)->toMap().value(QStringLiteral("Label")), QStringLiteral("x"));
+    ASSERT_TRUE(PropertyList::readFile(binary));
+    EXPECT_EQ(PropertyList::readFile(binary)->typeId(), QMetaType::QVariantList);
+
+    EXPECT_FALSE(PropertyList::readFile(path("missing.plist")));
+    EXPECT_FALSE(PropertyList::readFile(makeDir("folder.plist")));
+    EXPECT_FALSE(PropertyList::readFile(writeFile("empty.plist", QByteArray())));
+    // Refused by its size, without being read.
+    EXPECT_FALSE(PropertyList::readFile(makeSparseFile("huge.plist", 65LL * 1024 * 1024)));
+}
