@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,79 @@ bool statPath(const QString& path, Links links, struct stat& st)
     return (links == Links::Follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) == 0;
 }
 
+FileStatus fromStat(const struct stat& st)
+{
+    FileStatus status;
+    if (S_ISREG(st.st_mode))
+        status.type = FileStatus::Type::Regular;
+    else if (S_ISDIR(st.st_mode))
+        status.type = FileStatus::Type::Directory;
+    else if (S_ISLNK(st.st_mode))
+        status.type = FileStatus::Type::SymbolicLink;
+    status.size = static_cast<qint64>(st.st_size);
+    status.allocatedSize = static_cast<qint64>(st.st_blocks) * 512;
+#ifdef Q_OS_MACOS
+    status.modifiedNanoseconds = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+    status.hiddenFlag = (st.st_flags & UF_HIDDEN) != 0;
+#ifdef SF_DATALESS
+    status.dataless = (st.st_flags & SF_DATALESS) != 0;
+#endif
+#else
+    status.modifiedNanoseconds = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+    status.device = static_cast<quint64>(st.st_dev);
+    status.inode = static_cast<quint64>(st.st_ino);
+    return status;
+}
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 } // namespace
+
+std::optional<FileStatus> statusAt(int dirFd, const char* name)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return fromStat(st);
+}
+
+std::optional<FileStatus> statusOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return fromStat(st);
+}
+
+int openFolder(const QByteArray& nativePath)
+{
+    if (nativePath.isEmpty())
+        return -1;
+    if (nativePath.size() < PATH_MAX)
+        return ::open(nativePath.constData(), folderFlags);
+    // Too long for one call: open the longest prefix that fits (as a short path would be opened), then
+    // go down one component at a time, never following a link on the way.
+    qsizetype start = nativePath.lastIndexOf('/', PATH_MAX - 1);
+    if (start < 0)
+        return -1;
+    int fd = start == 0 ? ::open("/", folderFlags)
+                        : ::open(nativePath.left(start).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ++start;
+    while (fd >= 0 && start < nativePath.size()) {
+        qsizetype end = nativePath.indexOf('/', start);
+        if (end < 0)
+            end = nativePath.size();
+        if (end > start) {
+            const QByteArray component = nativePath.mid(start, end - start);
+            const int child = ::openat(fd, component.constData(), folderFlags);
+            ::close(fd);
+            fd = child;
+        }
+        start = end + 1;
+    }
+    return fd;
+}
 
 bool exists(const QString& path, Links links)
 {
@@ -51,9 +125,19 @@ qint64 allocatedSize(const QString& path)
     return static_cast<qint64>(st.st_blocks) * 512;
 }
 
-bool isHiddenName(const QByteArray& name) { return name.startsWith('.'); }
+bool isHiddenName(const QByteArray& name)
+{
+    return name.startsWith('.');
+}
 
-bool roundTrips(const QByteArray& nativeName) { return QFile::encodeName(QFile::decodeName(nativeName)) == nativeName; }
+bool roundTrips(const QByteArray& nativeName)
+{
+    // Plain ASCII always survives; only other names pay for the conversion.
+    bool ascii = true;
+    for (const char c : nativeName)
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+    return ascii || QFile::encodeName(QFile::decodeName(nativeName)) == nativeName;
+}
 
 std::optional<QStringList> listDirectory(const QString& path, bool skipHidden)
 {

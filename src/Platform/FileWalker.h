@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kelvora {
+
+// Recursive enumeration of a folder tree, pre-order, in each folder's own listing order. Each folder is read
+// with one readdir pass; an item's status is read (no-follow, relative to its folder) only when asked for,
+// or in advance when `statInAdvance` is set. Symbolic links are yielded as entries and never followed;
+// unreadable folders and entries that vanish are passed over. Names stay bytes until a path is asked for.
+//
+// The root itself is not yielded; a root that is a link to a folder is entered (it was named on purpose).
+// Memory holds the listings of the folders on the way down, never the whole tree, and only a bounded number
+// of descriptors is open at any depth.
+//
+// Not thread-safe: one walker belongs to one thread.
+class FileWalker final {
+    struct Folder;
+    struct State;
+
+public:
+    class Entry;
+    // Decides from the parent's listing whether a folder is entered, before it is opened.
+    using DescendFilter = std::function<bool(const Entry&)>;
+
+    struct Options {
+        bool skipHidden = false;
+        bool skipPackageDescendants = false;
+        bool statInAdvance = false;
+        DescendFilter shouldDescend;
+    };
+
+    class Entry final {
+    public:
+        QByteArrayView name() const;
+        // The absolute path as bytes, as the file system knows it.
+        QByteArray nativePath() const;
+        // The absolute path for showing and acting on. Act on it only when roundTrips() is true.
+        QString path() const;
+        // The folder that holds the entry (the root for the root's own entries).
+        QString folderPath() const;
+        // Whether the whole path survives the decode/encode round trip.
+        bool roundTrips() const;
+        // From the listing when it says so, else from the status.
+        bool isDirectory() const;
+        // The no-follow status; nothing when it cannot be read (vanished, unreadable).
+        const std::optional<FileSystem::FileStatus>& status() const;
+        int depth() const;
+
+    private:
+        friend class FileWalker;
+        Entry() = default;
+        Folder* m_folder = nullptr;
+        quint32 m_index = 0;
+    };
+
+    explicit FileWalker(const QString& root);
+    FileWalker(const QString& root, Options options);
+    ~FileWalker();
+    FileWalker(const FileWalker&) = delete;
+    FileWalker& operator=(const FileWalker&) = delete;
+
+    // Whether the root could be opened. A walker that is not valid yields nothing.
+    bool isValid() const;
+    // The next entry, or nullptr at the end. The entry stays valid until the next call.
+    const Entry* next();
+    // Do not enter the entry just yielded.
+    void skipDescendants();
+
+    static bool isPackageName(QByteArrayView name);
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace kelvora
