@@ -1,0 +1,94 @@
+#pragma once
+
+// The shared look of every screen: named colours, foreground levels, the window background, the card
+// material, the two gradients, text styles, drop shadows and the two button styles. Screens take every
+// colour, gradient and font from here so that they all agree. GUI thread only.
+
+#include "Core/Modules.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+class QPalette;
+class QPushButton;
+class QWidget;
+
+namespace kelvora::Theme {
+
+// The platform's standard named colours (light appearance).
+QColor color(NamedColor named);
+QColor red();
+QColor orange();
+QColor green();
+QColor teal();
+QColor cyan();
+QColor blue();
+QColor purple();
+
+// `color` with its alpha multiplied by `opacity`.
+QColor withOpacity(QColor color, qreal opacity);
+
+// Foreground levels of label text, taken from the palette's text colour.
+QColor primary(const QPalette& palette);
+QColor secondary(const QPalette& palette);
+QColor tertiary(const QPalette& palette);
+QColor quaternary(const QPalette& palette);
+
+// The gradients below use object-bounding coordinates: one gradient fills any shape it is given, running
+// from the shape's top-left corner to its bottom-right corner.
+
+// Blue 0.07, clear, purple 0.06; built afresh at each use.
+QLinearGradient windowBackground();
+// Fills `rect` with the window colour and the background gradient over it, edge to edge.
+void paintWindowBackground(QPainter& painter, const QRectF& rect, const QPalette& palette);
+// The regular material: the window colour at about 70 % opacity, so the background shows through.
+QBrush cardBackground(const QPalette& palette);
+// Cyan then blue; built once and shared.
+const QLinearGradient& heroGradient();
+// `color`, then `color` at opacity 0.55 (opacities multiply).
+QLinearGradient accentGradient(const QColor& color);
+
+// A rounded rectangle with corners close to the platform's continuous curve.
+QPainterPath roundedRect(const QRectF& rect, qreal radius);
+
+// Text styles in the platform's sizes (logical pixels).
+enum class TextStyle { Title, Title2, Title3, Headline, Body, Callout, Subheadline, Caption };
+QFont font(TextStyle style);
+// The system font at a size, with a weight; `rounded` asks for the rounded design where the system has it.
+QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
+// The family every screen uses, or empty for the toolkit's default.
+QString fontFamily();
+
+// A drop shadow: colour, blur radius, offset. It never takes layout space.
+struct Shadow {
+    QColor color;
+    qreal radius = 0;
+    QPointF offset;
+};
+// Paints the blurred shadow of `shape` (in painter coordinates). Blurred masks are cached by size.
+void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
+// How far a shadow can reach beyond its shape, for effects that paint outside a widget.
+qreal shadowReach(const Shadow& shadow);
+
+// The card style of any content: material behind, a 1-point border of primary at 0.07 inside the shape.
+// The shadow (black 0.14, radius 10, y 5) is `cardShadow()`, painted by the caller's effect.
+void paintCard(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette);
+Shadow cardShadow();
+
+// Push button styles. Prominent: filled with `tint`, white label. Bordered: a light filled capsule.
+enum class ControlSize { Regular, Large };
+void styleProminentButton(QPushButton* button, const QColor& tint, ControlSize size = ControlSize::Large,
+                          const QFont& labelFont = font(TextStyle::Body), int horizontalPadding = 14,
+                          int verticalPadding = 5);
+void styleBorderedButton(QPushButton* button, ControlSize size = ControlSize::Regular);
+
+// The light palette and font every window uses.
+void applyApplicationLook();
+
+} // namespace kelvora::Theme
