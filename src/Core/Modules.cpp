@@ -1,5 +1,9 @@
 #include "Core/Modules.h"
 
+#include "Core/Scanning/DuplicatesScanner.h"
+#include "Core/Scanning/LargeFilesScanner.h"
+#include "Core/Scanning/SystemJunkScanner.h"
+
 namespace kelvora {
 namespace {
 
@@ -37,10 +41,10 @@ QString rawValue(CleanerModule module)
     return QString::fromUtf16(info(module).rawValue);
 }
 
-std::optional<CleanerModule> cleanerModuleFromRawValue(QStringView raw)
+std::optional<CleanerModule> cleanerModuleFromRawValue(QAnyStringView raw)
 {
     for (const CleanerModule module : allCleanerModules) {
-        if (raw == QStringView(info(module).rawValue))
+        if (QAnyStringView::compare(raw, QStringView(info(module).rawValue)) == 0)
             return module;
     }
     return std::nullopt;
@@ -66,9 +70,21 @@ NamedColor accent(CleanerModule module)
     return info(module).accent;
 }
 
-std::unique_ptr<JunkScanner> scanner(CleanerModule)
+std::unique_ptr<JunkScanner> scanner(CleanerModule module)
 {
-    // The three scanners are being written; until they land no module has one.
+    // Each scanner's own defaults are the module's tuning: nothing is set here.
+    switch (module) {
+    case CleanerModule::systemJunk:
+        return std::make_unique<SystemJunkScanner>();
+    case CleanerModule::largeFiles:
+        return std::make_unique<LargeFilesScanner>();
+    case CleanerModule::duplicates:
+        return std::make_unique<DuplicatesScanner>();
+    case CleanerModule::uninstaller:
+    case CleanerModule::maintenance:
+    case CleanerModule::iosDevice:
+        break;
+    }
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include "Core/Scanning/ScanModel.h"
 
 #include <QString>
-#include <QStringView>
+#include <QAnyStringView>
 
 #include <array>
 #include <memory>
@@ -32,7 +32,7 @@ inline QString id(CleanerModule module)
     return rawValue(module);
 }
 // The case whose raw value is exactly `raw` (case-sensitive), or none.
-std::optional<CleanerModule> cleanerModuleFromRawValue(QStringView raw);
+std::optional<CleanerModule> cleanerModuleFromRawValue(QAnyStringView raw);
 
 // Localisation keys (the English text).
 QString title(CleanerModule module);
