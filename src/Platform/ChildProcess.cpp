@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTimer>
 
 #include <algorithm>
@@ -171,6 +172,15 @@ private:
 };
 
 } // namespace
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 Result run(const Options& options)
 {

@@ -69,6 +69,9 @@ struct Result {
     bool succeeded() const { return !crashed && !timedOut && exitCode == 0; }
 };
 
+// The bytes as UTF-8 text, or nothing when they are not valid UTF-8 (a truncated sequence included).
+std::optional<QString> decodeUtf8(const QByteArray& bytes);
+
 // Blocking form for worker threads (also a QThreadPool thread with no event loop running).
 // Throws ProcessStartError when the child cannot be started.
 Result run(const Options& options);

@@ -1,7 +1,6 @@
 #include "Core/Maintenance/MaintenanceTask.h"
 
 #include <QPromise>
-#include <QStringDecoder>
 
 #include <memory>
 
@@ -18,11 +17,7 @@ QString script(MaintenanceTask task)
 
 QString failureText(const QByteArray& standardError)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(standardError);
-    if (decoder.hasError())
-        text = QStringLiteral("Unknown error");
-    return text.trimmed();
+    return ChildProcess::decodeUtf8(standardError).value_or(QStringLiteral("Unknown error")).trimmed();
 }
 
 } // namespace
