@@ -78,4 +78,17 @@ QVariantMap infoDictionary()
     return cached;
 }
 
+std::optional<QString> identifierOfBundle(const QString& bundlePath)
+{
+    if (bundlePath.isEmpty())
+        return std::nullopt;
+    const auto info = PropertyList::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
+    if (!info || info->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant identifier = info->toMap().value(QStringLiteral("CFBundleIdentifier"));
+    if (identifier.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return identifier.toString();
+}
+
 } // namespace kelvora::Bundle

@@ -1,11 +1,10 @@
 #include "Platform/RunningApplications.h"
 
-#include "Platform/PropertyList.h"
+#include "Platform/Bundle.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QVariantMap>
 
 #include <limits.h>
 #include <unistd.h>
@@ -34,15 +33,13 @@ std::optional<QString> enclosingBundle(const QString& executablePath)
     return std::nullopt;
 }
 
-std::optional<QString> identifierOfBundle(const QString& bundle)
+// Applications without an identifier are left out; an empty one counts as none.
+std::optional<QString> identifierOf(const QString& bundle)
 {
-    const auto info = PropertyList::readFile(bundle + QStringLiteral("/Contents/Info.plist"));
-    if (!info || info->typeId() != QMetaType::QVariantMap)
+    auto identifier = Bundle::identifierOfBundle(bundle);
+    if (identifier && identifier->isEmpty())
         return std::nullopt;
-    const QVariant identifier = info->toMap().value(QStringLiteral("CFBundleIdentifier"));
-    if (identifier.typeId() != QMetaType::QString || identifier.toString().isEmpty())
-        return std::nullopt;
-    return identifier.toString();
+    return identifier;
 }
 
 QStringList runningExecutables()
@@ -89,7 +86,7 @@ QStringList runningExecutables()
 std::optional<QString> bundleIdentifierOfExecutable(const QString& executablePath)
 {
     const auto bundle = enclosingBundle(executablePath);
-    return bundle ? identifierOfBundle(*bundle) : std::nullopt;
+    return bundle ? identifierOf(*bundle) : std::nullopt;
 }
 
 QSet<QString> bundleIdentifiers()
@@ -103,7 +100,7 @@ QSet<QString> bundleIdentifiers()
             continue;
         auto known = byBundle.constFind(*bundle);
         if (known == byBundle.constEnd())
-            known = byBundle.insert(*bundle, identifierOfBundle(*bundle));
+            known = byBundle.insert(*bundle, identifierOf(*bundle));
         if (*known)
             identifiers.insert(**known);
     }
