@@ -198,6 +198,12 @@ bool FileWalker::Entry::isDirectory() const
     return st && st->isDirectory();
 }
 
+bool FileWalker::Entry::mayBeRegularFile() const
+{
+    const quint8 type = m_folder->slots[m_index].type;
+    return type == DT_REG || type == DT_UNKNOWN;
+}
+
 const std::optional<FileStatus>& FileWalker::Entry::status() const
 {
     return m_folder->statusOf(m_index);

@@ -51,6 +51,9 @@ public:
         bool roundTrips() const;
         // From the listing when it says so, else from the status.
         bool isDirectory() const;
+        // False when the listing already says it is something else (a link, a folder, a device), so that
+        // a caller that wants regular files only need not read its status.
+        bool mayBeRegularFile() const;
         // The no-follow status; nothing when it cannot be read (vanished, unreadable).
         const std::optional<FileSystem::FileStatus>& status() const;
         int depth() const;

@@ -1,0 +1,76 @@
+#include "Core/Scanning/HomeWalk.h"
+
+#include "Core/Scanning/ScanModel.h"
+#include "Platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kelvora::HomeWalk {
+namespace {
+
+constexpr qint64 sampleEvery = 512;
+
+qsizetype longestExcludedNameLength()
+{
+    qsizetype longest = 0;
+    for (const QString& name : ScanExclusions::dependencyDirNames())
+        longest = std::max(longest, QFile::encodeName(name).size());
+    return longest;
+}
+
+bool isInside(const QByteArray& path, const QByteArray& folder)
+{
+    return path == folder ||
+           (path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+} // namespace
+
+void run(const QString& root, const std::stop_token& stop, const SampleCallback& onSample,
+         const FileCallback& onFile)
+{
+    // The pruned folder is always the home folder's Library, wherever the walk starts.
+    const QByteArray library = QFile::encodeName(Paths::library());
+    const QByteArray rootPath = QFile::encodeName(QDir::cleanPath(root));
+    // Below a root inside the Library every entry is a descendant of it: each is counted and passed over.
+    const bool rootInsideLibrary = isInside(rootPath, library);
+    const QByteArray libraryName = library.mid(library.lastIndexOf('/') + 1);
+
+    static const qsizetype longestExcludedName = longestExcludedNameLength();
+
+    auto isLibrary = [&](const FileWalker::Entry& entry) {
+        return rootInsideLibrary || (entry.name() == libraryName && entry.nativePath() == library);
+    };
+
+    FileWalker::Options options;
+    options.skipHidden = true;
+    options.skipPackageDescendants = true;
+    options.shouldDescend = [&](const FileWalker::Entry& entry) {
+        if (isLibrary(entry))
+            return false;
+        // Every excluded name is short; most folder names need no conversion at all.
+        const QByteArrayView name = entry.name();
+        return name.size() > longestExcludedName ||
+               !ScanExclusions::shouldSkip(QFile::decodeName(name.toByteArray()));
+    };
+    FileWalker walker(root, std::move(options));
+    if (!walker.isValid())
+        return;
+
+    qint64 counter = 0;
+    while (const FileWalker::Entry* entry = walker.next()) {
+        if (counter % sampleEvery == 0) {
+            throwIfCancelled(stop);
+            onSample(entry->folderPath());
+        }
+        ++counter;
+        if (isLibrary(*entry) || !entry->mayBeRegularFile())
+            continue; // folders are entered or pruned by the walker itself
+        const auto& status = entry->status();
+        if (status && status->isRegularFile() && entry->roundTrips())
+            onFile(*entry, *status);
+    }
+}
+
+} // namespace kelvora::HomeWalk
