@@ -78,8 +78,9 @@ Result run(const Options& options);
 
 // Asynchronous form: returns at once, holding no thread while the child runs; output is read from the
 // calling thread's event loop. Exactly one of the two callbacks is called, later, on the calling thread:
-// `finished` with the result, or `failedToStart`. When `context` is given and destroyed first, the child is
-// killed and neither callback is called.
+// `finished` with the result, or `failedToStart`. When `context` (an object of the calling thread) is given
+// and destroyed first, the child is killed and neither callback is called. The calling thread must run an
+// event loop until then.
 void start(const Options& options, QObject* context, std::function<void(Result)> finished,
            std::function<void(ProcessStartError)> failedToStart);
 

@@ -105,6 +105,20 @@ TEST_P(ChildProcessTest, LargeInputAndBothOutputsAtOnceDoNotDeadlock)
     EXPECT_EQ(calls[0].standardInput, options.standardInput);
 }
 
+TEST_P(ChildProcessTest, ChildThatExitsWithoutReadingItsInputStillReportsItsExit)
+{
+    // The input pipe breaks under the writer; that must neither kill this program nor hide the exit.
+    FakeTools tools;
+    ChildProcess::Options options = optionsFor(tools.addScript("quitter", "echo 'bye' >&2; exit 4"));
+    options.input = ChildProcess::Input::Bytes;
+    options.standardInput = QByteArray(4 << 20, 'i');
+
+    const ChildProcess::Result result = runIn(GetParam(), options);
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(result.standardError, "bye\n");
+}
+
 TEST_P(ChildProcessTest, ArgumentsReachTheProgramVerbatimWithoutAShell)
 {
     FakeTools tools;
