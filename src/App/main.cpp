@@ -1,12 +1,11 @@
+#include "App/KelvoraApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kelvora"));
-    window.resize(1100, 720);
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    // Lives until the process ends: run() never returns.
+    auto* app = new kelvora::KelvoraApp;
+    return app->run();
 }

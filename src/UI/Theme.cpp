@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -281,12 +282,16 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QRectF bounds = shape.boundingRect();
     const qreal margin = std::ceil(shadow.radius * 1.5) + 2;
-    const QString key = QStringLiteral("kelvora-shadow:%1:%2:%3:%4:%5")
+    // Opacity is applied at draw time and the radius kept to half points, so that an animated shadow
+    // reuses a handful of cached masks.
+    const qreal radius = std::round(shadow.radius * 2) / 2;
+    const QColor opaque = QColor(shadow.color.rgb());
+    const QString key = QStringLiteral("kelvora-shadow:%1:%2:%3:%4:%5:%6")
                             .arg(pathHash(shape, bounds.topLeft()))
                             .arg(qRound(bounds.width() * 4))
                             .arg(qRound(bounds.height() * 4))
-                            .arg(shadow.radius)
-                            .arg(shadow.color.rgba())
+                            .arg(radius)
+                            .arg(opaque.rgba())
                             .arg(dpr);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
@@ -303,9 +308,9 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
             maskPainter.fillPath(shape, Qt::black);
         }
         // The platform's shadow radius is a blur of about twice the standard deviation.
-        gaussianBlur(mask, shadow.radius / 2 * dpr);
+        gaussianBlur(mask, radius / 2 * dpr);
         QImage tinted(size, QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(shadow.color);
+        tinted.fill(opaque);
         {
             QPainter tint(&tinted);
             tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -315,7 +320,10 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
         pixmap.setDevicePixelRatio(dpr);
         QPixmapCache::insert(key, pixmap);
     }
+    painter.save();
+    painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     painter.drawPixmap(bounds.topLeft() + shadow.offset - QPointF(margin, margin), pixmap);
+    painter.restore();
 }
 
 void paintCard(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette)
@@ -381,6 +389,22 @@ void styleBorderedButton(QPushButton* button, ControlSize size)
             .arg(vertical));
 }
 
+void setLabelColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    setLabelColor(label, color);
+    return label;
+}
+
 void applyApplicationLook()
 {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
@@ -404,6 +428,16 @@ void applyApplicationLook()
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(text, 0.26));
     QApplication::setPalette(palette);
     QApplication::setFont(font(TextStyle::Body));
+    // Slim overlay-like scroll bars, as the platform draws them.
+    qApp->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+        "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"
+        "QScrollBar::handle { background: rgba(0,0,0,0.28); border-radius: 4px; }"
+        "QScrollBar::handle:vertical { min-height: 32px; }"
+        "QScrollBar::handle:horizontal { min-width: 32px; }"
+        "QScrollBar::handle:hover { background: rgba(0,0,0,0.45); }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
 }
 
 } // namespace kelvora::Theme

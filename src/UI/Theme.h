@@ -14,6 +14,7 @@
 #include <QPointF>
 #include <QRectF>
 
+class QLabel;
 class QPainter;
 class QPalette;
 class QPushButton;
@@ -87,6 +88,10 @@ void styleProminentButton(QPushButton* button, const QColor& tint, ControlSize s
                           const QFont& labelFont = font(TextStyle::Body), int horizontalPadding = 14,
                           int verticalPadding = 5);
 void styleBorderedButton(QPushButton* button, ControlSize size = ControlSize::Regular);
+
+// A label in a text style and colour (a foreground level or a named colour).
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+void setLabelColor(QLabel* label, const QColor& color);
 
 // The light palette and font every window uses.
 void applyApplicationLook();

@@ -1,7 +1,11 @@
 // Renders every screen and shared visual offscreen into PNG files under the build folder's "gallery"
 // folder, for a person to look at. Each case also checks that the picture is not blank.
 
+#include "App/AppState.h"
 #include "UI/CardFrame.h"
+#include "UI/ContentView.h"
+#include "UI/DashboardView.h"
+#include "UI/ModuleCard.h"
 #include "UI/ModuleHeroIcon.h"
 #include "UI/ScanningPulse.h"
 #include "UI/Symbols.h"
@@ -9,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -114,4 +119,56 @@ TEST(Gallery, SharedVisuals)
         pulse->ping().setCurrentTime(200 + 450 * step++);
     }
     save(host, QStringLiteral("shared-visuals"));
+}
+
+namespace {
+
+VolumeQuery fixedVolume(qint64 total, qint64 available)
+{
+    return [=] { return VolumeCapacity{total, available}; };
+}
+
+} // namespace
+
+TEST(Gallery, MainWindowOnTheDashboard)
+{
+    Theme::applyApplicationLook();
+    AppState state;
+    ContentView view(state);
+    view.resize(1100, 720);
+    save(view, QStringLiteral("window-dashboard"));
+    state.setSelectedModule(CleanerModule::maintenance);
+    save(view, QStringLiteral("window-placeholder"));
+}
+
+TEST(Gallery, Dashboard)
+{
+    Theme::applyApplicationLook();
+    struct Shot {
+        const char* name;
+        QSize size;
+        qint64 total;
+        qint64 available;
+        bool hover;
+    };
+    const Shot shots[] = {
+        {"dashboard-narrow", QSize(740, 620), 494'384'795'648, 201'234'567'890, false},
+        {"dashboard-wide", QSize(1400, 820), 994'662'584'320, 612'345'678'901, false},
+        {"dashboard-nearly-full", QSize(900, 700), 494'384'795'648, 21'474'836'480, false},
+        {"dashboard-hovered-card", QSize(900, 700), 494'384'795'648, 201'234'567'890, true},
+    };
+    for (const Shot& shot : shots) {
+        AppState state;
+        DashboardView dashboard(state, fixedVolume(shot.total, shot.available));
+        dashboard.resize(shot.size);
+        dashboard.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dashboard));
+        if (shot.hover) {
+            ModuleCard* card = dashboard.moduleCards().at(1);
+            QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+            QCoreApplication::sendEvent(card, &enter);
+            ASSERT_TRUE(QTest::qWaitFor([card] { return card->hoverProgress() >= 1.0; }));
+        }
+        save(dashboard, QString::fromLatin1(shot.name));
+    }
 }

@@ -1,0 +1,118 @@
+#include "App/KelvoraApp.h"
+
+#include "UI/ContentView.h"
+#include "UI/Theme.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvora {
+
+KelvoraApp::KelvoraApp(QObject* parent) : QObject(parent)
+{
+    Theme::applyApplicationLook();
+    QApplication::setApplicationDisplayName(QStringLiteral("Kelvora"));
+}
+
+KelvoraApp::~KelvoraApp()
+{
+    for (const QPointer<QMainWindow>& window : std::as_const(m_mainWindows))
+        delete window.data();
+    delete m_settingsWindow.data();
+}
+
+QMainWindow* KelvoraApp::openMainWindow()
+{
+    auto* window = new QMainWindow;
+    window->setObjectName(mainWindowIdentifier);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* content = new ContentView(m_appState);
+    window->setCentralWidget(content);
+    window->setWindowTitle(content->windowTitle());
+    addApplicationMenu(window);
+    // No default size is prescribed; this one shows the dashboard's three columns.
+    window->resize(1100, 720);
+    m_mainWindows.append(window);
+    window->show();
+    return window;
+}
+
+QMainWindow* KelvoraApp::showMainWindow()
+{
+    const QList<QMainWindow*> open = mainWindows();
+    if (open.isEmpty())
+        return openMainWindow();
+    QMainWindow* window = open.first();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QList<QMainWindow*> KelvoraApp::mainWindows() const
+{
+    QList<QMainWindow*> open;
+    for (const QPointer<QMainWindow>& window : m_mainWindows) {
+        if (window)
+            open.append(window);
+    }
+    return open;
+}
+
+void KelvoraApp::addApplicationMenu(QMainWindow* window)
+{
+    // On macOS the two roles move the commands into the application menu; elsewhere they form its menu.
+    QMenu* menu = window->menuBar()->addMenu(QStringLiteral("Kelvora"));
+    QAction* settings = menu->addAction(QStringLiteral("Settings…"));
+    settings->setMenuRole(QAction::PreferencesRole);
+    settings->setShortcut(QKeySequence(QKeySequence::Preferences).isEmpty()
+                              ? QKeySequence(QStringLiteral("Ctrl+,"))
+                              : QKeySequence::Preferences);
+    connect(settings, &QAction::triggered, this, &KelvoraApp::showSettings);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit Kelvora"));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void KelvoraApp::setSettingsScene(std::function<QWidget*()> makeSettingsWindow)
+{
+    m_settingsScene = std::move(makeSettingsWindow);
+}
+
+void KelvoraApp::showSettings()
+{
+    if (!m_settingsWindow && m_settingsScene)
+        m_settingsWindow = m_settingsScene();
+    if (!m_settingsWindow)
+        return;
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+int KelvoraApp::run()
+{
+    showMainWindow();
+    const int exitCode = QApplication::exec();
+    terminate(exitCode);
+}
+
+void KelvoraApp::terminate(int exitCode)
+{
+    // Discarding the windows discards their screens and view models, which cancels their scans.
+    for (const QPointer<QMainWindow>& window : std::as_const(m_mainWindows))
+        delete window.data();
+    delete m_settingsWindow.data();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+} // namespace kelvora

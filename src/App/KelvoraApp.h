@@ -1,0 +1,64 @@
+#pragma once
+
+// The application: owns the one AppState for the whole run and provides its scenes: main windows (the
+// window group "main", each showing a ContentView over the shared AppState), the menu-bar extra's place
+// and the settings scene's place, and the application menu with the standard Settings and Quit commands.
+// Nothing is loaded, scanned or probed at start. GUI thread only.
+
+#include "App/AppState.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+class QWidget;
+
+namespace kelvora {
+
+class KelvoraApp final : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString mainWindowIdentifier = QStringLiteral("main");
+
+    explicit KelvoraApp(QObject* parent = nullptr);
+    ~KelvoraApp() override;
+
+    AppState& appState() { return m_appState; }
+
+    // Opens one more window of the group "main"; every one shares the application's AppState.
+    QMainWindow* openMainWindow();
+    // Brings a main window to the front, opening one when none is open.
+    QMainWindow* showMainWindow();
+    QList<QMainWindow*> mainWindows() const;
+
+    // The standard Settings command: shows the settings window, made by `settingsScene` on first use.
+    void showSettings();
+    // The settings window's content, built without the application state. Empty until that window exists.
+    void setSettingsScene(std::function<QWidget*()> makeSettingsWindow);
+
+    // Runs the event loop until the application quits, then ends the process without waiting for
+    // background work (see `terminate`).
+    int run();
+    // Asks running work to stop (each screen's view model cancels its scan when the screen goes), then
+    // ends the process at once: QCoreApplication's destructor would wait for the global thread pool, and a
+    // scan of a large home folder must not hold up quitting. Settings are stored as they change.
+    [[noreturn]] void terminate(int exitCode);
+
+private:
+    void addApplicationMenu(QMainWindow* window);
+
+    AppState m_appState;
+    QList<QPointer<QMainWindow>> m_mainWindows;
+    // The menu-bar extra takes this place and shares m_appState; until it exists, closing the last window
+    // quits the application.
+    std::unique_ptr<QObject> m_menuBarExtra;
+    std::function<QWidget*()> m_settingsScene;
+    QPointer<QWidget> m_settingsWindow;
+};
+
+} // namespace kelvora
