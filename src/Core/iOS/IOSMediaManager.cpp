@@ -1,0 +1,328 @@
+#include "Core/iOS/IOSMediaManager.h"
+
+#include "Core/iOS/IOSTools.h"
+#include "Core/Scanning/ScanModel.h"
+#include "Platform/ChildProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvora {
+namespace {
+
+const QString kTool = QStringLiteral("afcclient");
+
+// A device path can be sent only if it survives the tool's command reader unchanged: the reader keeps
+// only printable ASCII, and a line break would end the command early.
+bool isSendable(const QString& devicePath)
+{
+    if (devicePath.isEmpty())
+        return false;
+    for (const QChar c : devicePath)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
+// One argument for the tool's command reader: quoted, so white space stays inside it and the line never
+// ends in white space; both quotation marks and the backslash escaped, because the reader does not tell
+// the two quotation marks apart. Only for sendable text.
+QString quoted(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// Foundation's whitespace set: the Unicode space separators and the tab, but no line breaks.
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+// The entry names in the tool's output: one a line, possibly after a prompt ending in "> ", folders with
+// a trailing "/"; error reports begin with "Error" or hold ": ".
+QStringList parseNames(const QString& output)
+{
+    QStringList names;
+    const QString marker = QStringLiteral("> ");
+    for (const QStringView line : QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString piece = trimmedBlanks(line);
+        if (const qsizetype at = piece.lastIndexOf(marker); at >= 0)
+            piece = trimmedBlanks(QStringView(piece).sliced(at + marker.size()));
+        if (piece.isEmpty() || piece == QLatin1String(".") || piece == QLatin1String("..") ||
+            piece.startsWith(QLatin1String("Error")) || piece.contains(QLatin1String(": ")))
+            continue;
+        if (piece.endsWith(QLatin1Char('/')))
+            piece.chop(1);
+        names.append(piece);
+    }
+    return names;
+}
+
+QString decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// The path without its last component, as Foundation's deletingLastPathComponent gives it.
+QString parentPath(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    if (slash == 0)
+        return QStringLiteral("/");
+    return p.left(slash);
+}
+
+// A name that can only be a direct child of the destination folder.
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// The Finder's names for a copy: "IMG_0001.HEIC", then "IMG_0001 2.HEIC", "IMG_0001 3.HEIC", ...
+QString candidateName(const QString& name, int number)
+{
+    if (number == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QStringLiteral(" %1").arg(number);
+    if (dot <= 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
+bool existsNoFollow(const QByteArray& nativePath)
+{
+    struct stat st {};
+    return ::lstat(nativePath.constData(), &st) == 0;
+}
+
+// Renames without ever replacing an existing entry. Returns 0 or an errno value.
+int renameExclusive(const QByteArray& from, const QByteArray& to)
+{
+#if defined(Q_OS_MACOS)
+    if (::renamex_np(from.constData(), to.constData(), RENAME_EXCL) == 0)
+        return 0;
+    return errno;
+#else
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without exclusive rename: a hard link fails on an existing name just as well.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+#endif
+}
+
+} // namespace
+
+bool IOSMediaFile::isVideo() const
+{
+    // Foundation's pathExtension: the text after the last "." of the last component, if that dot is not
+    // the component's first character.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || name.indexOf(QLatin1Char('/'), dot) >= 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toLower();
+    return extension == QLatin1String("mov") || extension == QLatin1String("mp4") ||
+           extension == QLatin1String("m4v");
+}
+
+size_t qHash(const IOSMediaFile& file, size_t seed) noexcept
+{
+    return qHashMulti(seed, file.path, file.name);
+}
+
+IOSMediaManager::MediaError::MediaError(Case value) : m_value(std::move(value))
+{
+    m_what = description().toStdString();
+}
+
+QString IOSMediaManager::MediaError::description() const
+{
+    if (const auto* failed = std::get_if<AfcFailed>(&m_value))
+        return failed->message;
+    return QStringLiteral("afcclient not found \u2014 install libimobiledevice");
+}
+
+IOSMediaManager::IOSMediaManager(QStringList toolDirectories, std::chrono::milliseconds listTimeLimit,
+                                 std::chrono::milliseconds deleteTimeLimit,
+                                 std::chrono::milliseconds exportTimeLimit)
+    : m_toolDirectories(std::move(toolDirectories)), m_listTimeLimit(listTimeLimit),
+      m_deleteTimeLimit(deleteTimeLimit), m_exportTimeLimit(exportTimeLimit)
+{
+}
+
+QString IOSMediaManager::runAFC(const QStringList& commands, const QString& udid,
+                                std::chrono::milliseconds timeLimit, const QString& workingDirectory) const
+{
+    const std::optional<QString> tool = IOSTools::toolPath(kTool, m_toolDirectories);
+    if (!tool)
+        throw MediaError::toolMissing();
+
+    QByteArray script;
+    for (const QString& command : commands)
+        script += command.toUtf8() + '\n';
+    script += "quit\n";
+
+    ChildProcess::Options options;
+    options.program = *tool;
+    options.arguments = {QStringLiteral("-u"), udid};
+    options.input = ChildProcess::Input::Bytes;
+    options.standardInput = script;
+    options.standardOutput = ChildProcess::Output::Capture;
+    options.standardError = ChildProcess::Output::Discard;
+    options.workingDirectory = workingDirectory;
+    options.timeLimit = timeLimit;
+    return decodeUtf8(IOSTools::run(options).standardOutput);
+}
+
+QStringList IOSMediaManager::listNames(const QString& folder, const QString& udid,
+                                       std::chrono::milliseconds timeLimit) const
+{
+    // A folder that cannot be named safely counts as empty.
+    if (!isSendable(folder))
+        return {};
+    return parseNames(runAFC({QStringLiteral("ls ") + quoted(folder)}, udid, timeLimit));
+}
+
+QList<IOSMediaFolder> IOSMediaManager::listMedia(const QString& udid, std::stop_token stop) const
+{
+    QList<IOSMediaFolder> folders;
+    for (const QString& name : listNames(QStringLiteral("/DCIM"), udid, m_listTimeLimit)) {
+        if (name.endsWith(QLatin1String(".plist")))
+            continue;
+        throwIfCancelled(stop);
+        IOSMediaFolder folder{QStringLiteral("/DCIM/") + name, name, {}};
+        for (const QString& entry : listNames(folder.path, udid, m_listTimeLimit))
+            folder.files.append(IOSMediaFile{folder.path + QLatin1Char('/') + entry, entry});
+        if (!folder.files.isEmpty())
+            folders.append(std::move(folder));
+    }
+    return folders;
+}
+
+QStringList IOSMediaManager::deleteFiles(const QStringList& paths, const QString& udid) const
+{
+    QStringList removals;
+    for (const QString& path : paths)
+        if (isSendable(path))
+            removals.append(QStringLiteral("rm ") + quoted(path));
+    if (!removals.isEmpty())
+        runAFC(removals, udid, m_deleteTimeLimit);
+
+    QStringList parents;
+    for (const QString& path : paths)
+        if (const QString parent = parentPath(path); !parents.contains(parent))
+            parents.append(parent);
+
+    QStringList remaining;
+    for (const QString& parent : parents) {
+        QSet<QString> present;
+        bool listed = false;
+        const auto listParent = [&] {
+            listed = true;
+            const QString prefix = parent + QLatin1Char('/');
+            for (const QString& name : listNames(parent, udid, m_listTimeLimit))
+                present.insert(prefix + name);
+        };
+        for (const QString& path : paths) {
+            if (parentPath(path) != parent)
+                continue;
+            // A path that was never sent is still there; only sent ones need the folder listed.
+            if (!isSendable(path)) {
+                remaining.append(path);
+                continue;
+            }
+            if (!listed)
+                listParent();
+            if (present.contains(path))
+                remaining.append(path);
+        }
+    }
+    return remaining;
+}
+
+void IOSMediaManager::exportFile(const IOSMediaFile& file, const QString& udid,
+                                 const QString& destinationFolder) const
+{
+    const MediaError failed = MediaError::afcFailed(QStringLiteral("Export failed for ") + file.name);
+    if (!isPlainFileName(file.name) || !isSendable(file.path))
+        throw failed;
+
+    // The tool writes a fresh ASCII name of ours in the destination (its working folder), so the local side
+    // never depends on what its command reader can carry; the copy then takes its real name.
+    const QString staging =
+        QStringLiteral(".kelvora-export-%1.part").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString folder = QDir(destinationFolder).absolutePath();
+    const QByteArray stagingPath = QFile::encodeName(folder + QLatin1Char('/') + staging);
+    try {
+        runAFC({QStringLiteral("get ") + quoted(file.path) + QLatin1Char(' ') + quoted(staging)}, udid,
+               m_exportTimeLimit, folder);
+    } catch (...) {
+        ::unlink(stagingPath.constData()); // a partial copy of a killed run
+        throw;
+    }
+    struct stat st {};
+    if (::lstat(stagingPath.constData(), &st) != 0)
+        throw failed;
+    if (!S_ISREG(st.st_mode)) {
+        ::unlink(stagingPath.constData());
+        throw failed;
+    }
+
+    for (int number = 1; number < 10000; ++number) {
+        const QByteArray target =
+            QFile::encodeName(folder + QLatin1Char('/') + candidateName(file.name, number));
+        const int error = renameExclusive(stagingPath, target);
+        if (error == EEXIST)
+            continue;
+        if (error == 0 && existsNoFollow(target))
+            return;
+        break;
+    }
+    ::unlink(stagingPath.constData());
+    throw failed;
+}
+
+} // namespace kelvora
