@@ -18,6 +18,67 @@ constexpr int kMaxDepth = 512;
 // Property-list dates count seconds from 2001-01-01.
 constexpr qint64 kReferenceDateOffset = 978307200;
 
+// Reads a big-endian unsigned number of `width` bytes at `offset`; false when it does not fit.
+bool readNumber(const QByteArray& bytes, qint64 offset, int width, quint64& value)
+{
+    if (width < 1 || width > 8 || offset < 0 || offset > bytes.size() - width)
+        return false;
+    value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | static_cast<uchar>(bytes[offset + i]);
+    return true;
+}
+
+// libplist aborts the process (a failed assertion) when it is asked for a text, key or value, that holds a
+// NUL character, which only the binary format can carry. Such a list is refused before it is parsed: every
+// object of the offset table that is a text is checked. Whatever does not add up is left to the parser,
+// which refuses it.
+bool binaryHoldsNulInText(const QByteArray& bytes)
+{
+    constexpr qint64 kHeader = 8;
+    constexpr qint64 kTrailer = 32;
+    const qint64 size = bytes.size();
+    if (size < kHeader + kTrailer)
+        return false;
+    const qint64 trailer = size - kTrailer;
+    const int offsetWidth = static_cast<uchar>(bytes[trailer + 6]);
+    quint64 objectCount = 0;
+    quint64 tableOffset = 0;
+    if (!readNumber(bytes, trailer + 8, 8, objectCount) || !readNumber(bytes, trailer + 24, 8, tableOffset) ||
+        offsetWidth < 1 || offsetWidth > 8 || tableOffset >= static_cast<quint64>(trailer) ||
+        objectCount > (static_cast<quint64>(trailer) - tableOffset) / static_cast<quint64>(offsetWidth))
+        return false;
+    for (quint64 i = 0; i < objectCount; ++i) {
+        quint64 offset = 0;
+        if (!readNumber(bytes, static_cast<qint64>(tableOffset + i * static_cast<quint64>(offsetWidth)),
+                        offsetWidth, offset) ||
+            offset >= static_cast<quint64>(trailer))
+            continue;
+        qint64 at = static_cast<qint64>(offset);
+        const uchar marker = static_cast<uchar>(bytes[at++]);
+        const int kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6) // ASCII and UTF-16 texts
+            continue;
+        quint64 count = marker & 0x0f;
+        if (count == 0x0f) { // the length follows as an integer object
+            const uchar lengthMarker = at < trailer ? static_cast<uchar>(bytes[at]) : 0;
+            const int width = 1 << (lengthMarker & 0x0f);
+            if ((lengthMarker >> 4) != 0x1 || !readNumber(bytes, at + 1, width, count))
+                continue;
+            at += 1 + width;
+        }
+        const int unit = kind == 0x5 ? 1 : 2;
+        if (count > static_cast<quint64>(trailer - at) / static_cast<quint64>(unit))
+            continue;
+        for (qint64 j = 0; j < static_cast<qint64>(count); ++j) {
+            const qint64 position = at + j * unit;
+            if (bytes[position] == 0 && (unit == 1 || bytes[position + 1] == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 std::optional<QVariant> convert(plist_t node, int depth)
 {
     if (!node || depth > kMaxDepth)
@@ -74,26 +135,19 @@ std::optional<QVariant> convert(plist_t node, int depth)
         return QVariant(value);
     }
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        QString text = value ? QString::fromUtf8(value) : QString();
-        std::free(value);
-        return QVariant(text);
-    }
-    case PLIST_KEY: {
-        char* value = nullptr;
-        plist_get_key_val(node, &value);
-        QString text = value ? QString::fromUtf8(value) : QString();
-        std::free(value);
-        return QVariant(text);
+        // By pointer and length: the copying accessor aborts on a string holding a NUL character.
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        if (!value || length > static_cast<uint64_t>(kMaxBytes))
+            return std::nullopt;
+        return QVariant(QString::fromUtf8(value, static_cast<qsizetype>(length)));
     }
     case PLIST_DATA: {
-        char* value = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &value, &length);
-        QByteArray data(value, static_cast<qsizetype>(length));
-        std::free(value);
-        return QVariant(data);
+        const char* value = plist_get_data_ptr(node, &length);
+        if (length > static_cast<uint64_t>(kMaxBytes) || (!value && length > 0))
+            return std::nullopt;
+        return QVariant(QByteArray(value, static_cast<qsizetype>(length)));
     }
     case PLIST_DATE: {
         int32_t seconds = 0;
@@ -109,6 +163,7 @@ std::optional<QVariant> convert(plist_t node, int depth)
         return QVariant(QVariantMap{{QStringLiteral("CF$UID"), static_cast<qint64>(value)}});
     }
     default:
+        // Key nodes stand only in dictionaries, read above; anything else is not a property-list value.
         return std::nullopt;
     }
 }
@@ -120,9 +175,11 @@ std::optional<QVariant> fromBytes(const QByteArray& bytes)
     if (bytes.isEmpty() || bytes.size() > kMaxBytes)
         return std::nullopt;
     plist_t root = nullptr;
-    if (bytes.startsWith("bplist00"))
+    if (bytes.startsWith("bplist00")) {
+        if (binaryHoldsNulInText(bytes))
+            return std::nullopt;
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    else if (bytes.contains("<plist") || bytes.contains("<?xml"))
+    } else if (bytes.contains("<plist") || bytes.contains("<?xml"))
         plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
         return std::nullopt;

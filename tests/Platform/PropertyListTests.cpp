@@ -143,6 +143,30 @@ TEST(PropertyList, AnythingElseIsNothing)
         EXPECT_FALSE(PropertyList::fromBytes(binary.left(length))) << "binary cut to " << length;
 }
 
+TEST(PropertyList, BinaryTextsHoldingNulAreRefusedWithoutAborting)
+{
+    // Each list is written with a marker character that is then turned into NUL in the binary form.
+    const struct {
+        const char* name;
+        QByteArray body;
+        QByteArray marker;
+    } cases[] = {
+        {"in a text value", "<dict><key>k</key><string>v@</string></dict>", "v@"},
+        {"in a key", "<dict><key>k@</key><string>v</string></dict>", "k@"},
+        {"in a UTF-16 text", "<array><string>\xc3\xa9@</string></array>", QByteArray("\x00\xe9\x00\x40", 4)},
+        {"in a long text", "<array><string>0123456789abcdef@</string></array>", "f@"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = test::binaryPlist(test::xmlPlist(c.body));
+        ASSERT_TRUE(PropertyList::fromBytes(bytes)) << c.name;
+        ASSERT_EQ(bytes.count(c.marker), 1) << c.name;
+        QByteArray patched = c.marker;
+        patched[patched.size() - 1] = 0;
+        bytes.replace(c.marker, patched);
+        EXPECT_FALSE(PropertyList::fromBytes(bytes)) << c.name;
+    }
+}
+
 TEST(PropertyList, DeepNestingGivesNothingWithoutExhaustingTheStack)
 {
     const int depth = 100000;
