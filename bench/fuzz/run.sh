@@ -10,17 +10,12 @@ repo=$(cd "$here/../.." && pwd)
 seconds=${1:-180}
 out=${KELVORA_FUZZ_DIR:-$repo/build-fuzz}
 
-if [[ "$(uname -s)" != "Darwin" ]]; then
-    missing=()
-    for p in clang libclang-rt-14-dev pkg-config qt6-base-dev libplist-dev libplist-utils; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if ((${#missing[@]})); then
-        sudo=""
-        [[ "$(id -u)" == 0 ]] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
+"$repo/scripts/install-deps.sh"
+if [[ "$(uname -s)" != "Darwin" ]] && ! clang++ -fsanitize=fuzzer -x c++ -o /dev/null - <<<'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' 2>/dev/null; then
+    sudo=""
+    [[ "$(id -u)" == 0 ]] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
 fi
 
 mkdir -p "$out/corpus"
