@@ -109,11 +109,13 @@ void ScanViewModel::clean(bool moveToTrash)
     const QPointer<ScanViewModel> self(this);
     const quint64 generation = m_generation;
     QtConcurrent::run(QThreadPool::globalInstance(), [chosen = std::move(chosen), moveToTrash] {
-        return Cleaner::clean(chosen, moveToTrash);
-    }).then(QCoreApplication::instance(), [self, generation](const Cleaner::Result& result) {
-        // Recorded even when the screen is gone: the clean did happen.
+        const Cleaner::Result result = Cleaner::clean(chosen, moveToTrash);
+        // Recorded here, before Cleaned is shown and even when the screen is gone: the clean
+        // did happen. Off the GUI thread, because the store syncs to disk.
         Settings::setLastCleanedBytes(result.cleanedBytes);
         Settings::setLastCleanedDate(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        return result;
+    }).then(QCoreApplication::instance(), [self, generation](const Cleaner::Result& result) {
         if (self && self->m_generation == generation)
             self->setPhase(Cleaned{result});
     });

@@ -277,12 +277,13 @@ TEST_F(ScanViewModelClean, AScanStartedDuringACleanKeepsItsPhase)
 {
     ScanViewModel model;
     scan(model, {finding("A", 5, true, writeFile("gone"))});
-    QSignalSpy recorded(&Settings::notifier(), &Settings::changed);
+    int recorded = 0; // written off the GUI thread, so counted through a queued connection
+    QObject::connect(&Settings::notifier(), &Settings::changed, &model, [&] { ++recorded; });
 
     model.clean(false);
     const auto scanner = std::make_shared<BlockingScanner>(QList<ScanItem>{}, BlockingScanner::OnStop::Throw);
     model.startScan(scanner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded == 2; }));
     QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(model.phase(), Phase(ScanViewModel::Scanning{}));
