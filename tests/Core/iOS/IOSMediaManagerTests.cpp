@@ -478,3 +478,38 @@ TEST_F(IOSMediaManagerTest, ScriptAndOutputBeyondAPipeBuffer)
     EXPECT_TRUE(m_afc.exists("/DCIM/100APPLE/keep.JPG"));
     EXPECT_EQ(m_afc.commandLinesPerRun().first().size(), 4001);
 }
+
+// The safety tests above are only as strict as the fake's command reader; pin it to the real tool's rules.
+TEST_F(IOSMediaManagerTest, FakeToolReadsCommandLinesLikeTheRealOne)
+{
+    m_afc.addFile("/DCIM/a b");
+    m_afc.addFile("/DCIM/x'y\"z\\");
+    m_afc.addFile("/top");
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"ls \"/DCIM/a b\"", "a b\n"},
+        {"ls '/DCIM/a b\"", "a b\n"}, // the two quotation marks are not told apart
+        {"ls /DCIM/a\\ b", "a b\n"},
+        {"ls \"/DCIM/x\\'y\\\"z\\\\\"", "x'y\"z\\\n"},
+        {"ls /DCIM/a b",
+         "Error: Failed to list '/DCIM/a': Not found (8)\nError: Failed to list '/b': Not found (8)\n"},
+        {"ls \"/DCIM/a b", "Error: Invalid command line: ls \"/DCIM/a b\n"},
+        {"ls \"/DCIM/\\a b\"", "Error: Invalid command line: ls \"/DCIM/\\a b\"\n"},
+        {"ls /DCIM/a\xc3\xa9\t\\ b", "a b\n"},    // only printable ASCII is kept
+        {"ls /top ", "top\n.\n..\nDCIM/\ntop\n"}, // trailing white space: one more, empty, argument
+    };
+    for (const auto& [line, output] : cases) {
+        ChildProcess::Options options;
+        options.program = m_afc.toolPath();
+        options.arguments = {QStringLiteral("-u"), kUdid};
+        options.input = ChildProcess::Input::Bytes;
+        options.standardInput = line + "\nquit\n";
+        EXPECT_EQ(ChildProcess::run(options).standardOutput, output) << line.constData();
+    }
+    // Without "quit" the tool never ends.
+    ChildProcess::Options options;
+    options.program = m_afc.toolPath();
+    options.input = ChildProcess::Input::Bytes;
+    options.standardInput = "ls /\n";
+    options.timeLimit = 300ms;
+    EXPECT_TRUE(ChildProcess::run(options).timedOut);
+}
