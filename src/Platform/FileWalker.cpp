@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -184,7 +185,12 @@ QString FileWalker::Entry::folderPath() const
 
 bool FileWalker::Entry::roundTrips() const
 {
-    return m_folder->pathRoundTrips && FileSystem::roundTrips(name().toByteArray());
+    if (!m_folder->pathRoundTrips)
+        return false;
+    const QByteArrayView n = name();
+    const bool ascii =
+        std::all_of(n.begin(), n.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || FileSystem::roundTrips(n.toByteArray());
 }
 
 bool FileWalker::Entry::isDirectory() const
@@ -226,6 +232,7 @@ struct FileWalker::State {
     int openFolders = 0;
 
     int folderDescriptor(Folder& folder);
+    void closeShallowest(const Folder* keep);
     void adopt(std::unique_ptr<Folder> folder);
     void pop();
     bool wantsToEnter(const Entry& entry) const;
@@ -248,8 +255,8 @@ int FileWalker::State::folderDescriptor(Folder& folder)
 {
     if (folder.fd >= 0 || folder.reopenFailed)
         return folder.fd;
-    // Closed to bound the open descriptors, or read ahead by path: open it again, and make sure it is the
-    // same folder that was listed, not something that took its name since.
+    // Closed to bound the open descriptors: open it again, and make sure it is the same folder that was
+    // listed, not something that took its name since.
     const int fd = FileSystem::openFolder(folder.path);
     const auto st = fd >= 0 ? FileSystem::statusOf(fd) : std::nullopt;
     if (!st || st->device != folder.device || st->inode != folder.inode) {
@@ -259,33 +266,34 @@ int FileWalker::State::folderDescriptor(Folder& folder)
         return -1;
     }
     folder.fd = fd;
-    if (++openFolders > maxOpenFolders) {
-        for (auto& other : stack) {
-            if (other.get() != &folder && other->fd >= 0) {
-                ::close(other->fd);
-                other->fd = -1;
-                --openFolders;
-                break;
-            }
+    ++openFolders;
+    closeShallowest(&folder);
+    return fd;
+}
+
+void FileWalker::State::closeShallowest(const Folder* keep)
+{
+    if (openFolders <= maxOpenFolders)
+        return;
+    // The root stays open: it may be a link, which reopening by path would refuse.
+    for (size_t i = 1; i < stack.size(); ++i) {
+        Folder& other = *stack[i];
+        if (&other != keep && other.fd >= 0) {
+            ::close(other.fd);
+            other.fd = -1;
+            --openFolders;
+            return;
         }
     }
-    return fd;
 }
 
 void FileWalker::State::adopt(std::unique_ptr<Folder> folder)
 {
     folder->state = this;
-    if (folder->fd >= 0 && ++openFolders > maxOpenFolders) {
-        for (auto& other : stack) {
-            if (other->fd >= 0) {
-                ::close(other->fd);
-                other->fd = -1;
-                --openFolders;
-                break;
-            }
-        }
-    }
+    if (folder->fd >= 0)
+        ++openFolders;
     stack.push_back(std::move(folder));
+    closeShallowest(stack.back().get());
 }
 
 void FileWalker::State::pop()

@@ -176,23 +176,28 @@ TEST_F(FileWalkerTest, DeepTreeBeyondThePathLimitWithBoundedDescriptors)
     const QByteArray root = QFile::encodeName(makeDir("deep"));
     ASSERT_EQ(test::makeDeepTree(root, levels, component), levels);
 
-    const int before = test::openDescriptorCount();
-    int maxDescriptors = 0, maxDepth = 0, files = 0, filesWithStatus = 0;
-    FileWalker walker(QFile::decodeName(root));
-    while (const auto* entry = walker.next()) {
-        maxDepth = std::max(maxDepth, entry->depth());
-        if (entry->name().size() == 1) {
-            ++files;
-            // Read on the way back up too, when the folder's descriptor may have been closed.
-            filesWithStatus += entry->status() && entry->status()->isRegularFile();
+    // Also through a root that is a link, whose descriptor cannot be reopened by path.
+    const QString link = makeSymlink("deep-link", QFile::decodeName(root));
+    for (const QString& start : {QFile::decodeName(root), link}) {
+        SCOPED_TRACE(start.toStdString());
+        const int before = test::openDescriptorCount();
+        int maxDescriptors = 0, maxDepth = 0, files = 0, filesWithStatus = 0;
+        FileWalker walker(start);
+        while (const auto* entry = walker.next()) {
+            maxDepth = std::max(maxDepth, entry->depth());
+            if (entry->name().size() == 1) {
+                ++files;
+                // Read on the way back up too, when the folder's descriptor may have been closed.
+                filesWithStatus += entry->status() && entry->status()->isRegularFile();
+            }
+            maxDescriptors = std::max(maxDescriptors, test::openDescriptorCount() - before);
         }
-        maxDescriptors = std::max(maxDescriptors, test::openDescriptorCount() - before);
+        EXPECT_EQ(files, levels * test::deepTreeFilesPerLevel);
+        EXPECT_EQ(filesWithStatus, files);
+        EXPECT_EQ(maxDepth, levels - 1);
+        EXPECT_LT(maxDescriptors, 64);
+        EXPECT_EQ(test::openDescriptorCount(), before);
     }
-    EXPECT_EQ(files, levels * test::deepTreeFilesPerLevel);
-    EXPECT_EQ(filesWithStatus, files);
-    EXPECT_EQ(maxDepth, levels - 1);
-    EXPECT_LT(maxDescriptors, 64);
-    EXPECT_EQ(test::openDescriptorCount(), before);
 }
 
 TEST_F(FileWalkerTest, NamesStayBytesAndBadOnesDoNotRoundTrip)
