@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "UI/DashboardView.h"
 #include "UI/PlaceholderView.h"
+#include "UI/ScanView.h"
 #include "UI/SidebarDelegate.h"
 #include "UI/Theme.h"
 
@@ -119,6 +120,17 @@ QWidget* ContentView::makeScreen(std::optional<CleanerModule> module)
 {
     if (!module)
         return new DashboardView(m_appState);
+    switch (*module) {
+    case CleanerModule::systemJunk:
+    case CleanerModule::largeFiles:
+    case CleanerModule::duplicates:
+        return new ScanView(*module, m_appState);
+    case CleanerModule::uninstaller:
+    case CleanerModule::maintenance:
+    case CleanerModule::iosDevice:
+        break;
+    }
+    // Until their own screens exist.
     return new PlaceholderView(*module);
 }
 
