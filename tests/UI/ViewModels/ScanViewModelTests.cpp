@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,8 @@ TEST_F(ScanViewModelClean, AScanStartedDuringACleanKeepsItsPhase)
     const auto scanner = std::make_shared<BlockingScanner>(QList<ScanItem>{}, BlockingScanner::OnStop::Throw);
     model.startScan(scanner);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorded == 2; }));
+    // The clean's worker has posted its outcome once only the blocked scanner still holds a pool thread.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 1; }));
     QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(model.phase(), Phase(ScanViewModel::Scanning{}));
