@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 #include <QUuid>
 
 #include <cerrno>
@@ -88,11 +87,19 @@ QStringList parseNames(const QString& output)
     return names;
 }
 
-QString decodeUtf8(const QByteArray& bytes)
+// What the tool printed; output that is not valid UTF-8 reads as no text.
+QString outputText(const ChildProcess::Result& run)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
+    return ChildProcess::decodeUtf8(run.standardOutput).value_or(QString());
+}
+
+// Whether the tool said it could not do what it was asked (its errors go to standard output).
+bool reportsError(const QString& output)
+{
+    for (const QStringView line : QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (trimmedBlanks(line).startsWith(QLatin1String("Error")))
+            return true;
+    return false;
 }
 
 // The path without its last component, as Foundation's deletingLastPathComponent gives it.
@@ -193,8 +200,9 @@ IOSMediaManager::IOSMediaManager(QStringList toolDirectories, std::chrono::milli
 {
 }
 
-QString IOSMediaManager::runAFC(const QStringList& commands, const QString& udid,
-                                std::chrono::milliseconds timeLimit, const QString& workingDirectory) const
+ChildProcess::Result IOSMediaManager::runAFC(const QStringList& commands, const QString& udid,
+                                             std::chrono::milliseconds timeLimit,
+                                             const QString& workingDirectory) const
 {
     const std::optional<QString> tool = IOSTools::toolPath(kTool, m_toolDirectories);
     if (!tool)
@@ -214,7 +222,7 @@ QString IOSMediaManager::runAFC(const QStringList& commands, const QString& udid
     options.standardError = ChildProcess::Output::Discard;
     options.workingDirectory = workingDirectory;
     options.timeLimit = timeLimit;
-    return decodeUtf8(IOSTools::run(options).standardOutput);
+    return IOSTools::run(options);
 }
 
 QStringList IOSMediaManager::listNames(const QString& folder, const QString& udid,
@@ -223,7 +231,7 @@ QStringList IOSMediaManager::listNames(const QString& folder, const QString& udi
     // A folder that cannot be named safely counts as empty.
     if (!isSendable(folder))
         return {};
-    return parseNames(runAFC({QStringLiteral("ls ") + quoted(folder)}, udid, timeLimit));
+    return parseNames(outputText(runAFC({QStringLiteral("ls ") + quoted(folder)}, udid, timeLimit)));
 }
 
 QList<IOSMediaFolder> IOSMediaManager::listMedia(const QString& udid, std::stop_token stop) const
@@ -260,10 +268,19 @@ QStringList IOSMediaManager::deleteFiles(const QStringList& paths, const QString
     for (const QString& parent : parents) {
         QSet<QString> present;
         bool listed = false;
+        // A verification listing that failed (device gone, folder unreadable) proves nothing: its paths
+        // count as still present rather than as deleted.
+        bool verified = false;
         const auto listParent = [&] {
             listed = true;
+            if (!isSendable(parent))
+                return;
+            const ChildProcess::Result run =
+                runAFC({QStringLiteral("ls ") + quoted(parent)}, udid, m_listTimeLimit);
+            const QString output = outputText(run);
+            verified = run.succeeded() && !reportsError(output);
             const QString prefix = parent + QLatin1Char('/');
-            for (const QString& name : listNames(parent, udid, m_listTimeLimit))
+            for (const QString& name : parseNames(output))
                 present.insert(prefix + name);
         };
         for (const QString& path : paths) {
@@ -276,7 +293,7 @@ QStringList IOSMediaManager::deleteFiles(const QStringList& paths, const QString
             }
             if (!listed)
                 listParent();
-            if (present.contains(path))
+            if (!verified || present.contains(path))
                 remaining.append(path);
         }
     }

@@ -4,6 +4,7 @@
 // through the libimobiledevice tool afcclient driven by a command script on its standard input.
 
 #include "Core/iOS/IOSTools.h"
+#include "Platform/ChildProcess.h"
 
 #include <QList>
 #include <QString>
@@ -96,8 +97,9 @@ public:
     void exportFile(const IOSMediaFile& file, const QString& udid, const QString& destinationFolder) const;
 
 private:
-    QString runAFC(const QStringList& commands, const QString& udid, std::chrono::milliseconds timeLimit,
-                   const QString& workingDirectory = {}) const;
+    ChildProcess::Result runAFC(const QStringList& commands, const QString& udid,
+                                std::chrono::milliseconds timeLimit,
+                                const QString& workingDirectory = {}) const;
     QStringList listNames(const QString& folder, const QString& udid,
                           std::chrono::milliseconds timeLimit) const;
 

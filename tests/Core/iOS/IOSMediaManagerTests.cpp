@@ -266,6 +266,21 @@ TEST_F(IOSMediaManagerTest, DeletesAndReportsWhatIsStillPresent)
     EXPECT_TRUE(manager().deleteFiles({QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG")}, kUdid).isEmpty());
 }
 
+// A verification that could not look (the device went away) must not report the files as deleted.
+TEST_F(IOSMediaManagerTest, UnverifiableDeletesCountAsStillPresent)
+{
+    m_afc.addFile("/DCIM/100APPLE/IMG_0001.JPG");
+    m_afc.setConnectedDevice("another-device");
+    const QStringList paths = {"/DCIM/100APPLE/IMG_0001.JPG"};
+    EXPECT_EQ(manager().deleteFiles(paths, kUdid), paths);
+    EXPECT_TRUE(m_afc.exists("/DCIM/100APPLE/IMG_0001.JPG"));
+
+    // A listing that reports an error proves nothing either.
+    m_afc.setConnectedDevice(kUdid.toUtf8());
+    EXPECT_EQ(manager().deleteFiles({QStringLiteral("/DCIM/999MISSING/IMG_0002.JPG")}, kUdid),
+              QStringList({"/DCIM/999MISSING/IMG_0002.JPG"}));
+}
+
 // Names from the device are outside input: each path is one argument of its command, whatever it holds.
 TEST_F(IOSMediaManagerTest, AwkwardNamesStayOneArgument)
 {
