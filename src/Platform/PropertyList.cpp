@@ -7,14 +7,17 @@
 
 #include <plist/plist.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace kelvora::PropertyList {
 namespace {
 
 constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
-constexpr int kMaxDepth = 512;
+// Deep enough for any real list, shallow enough for a worker thread's stack (512 KiB on macOS).
+constexpr int kMaxDepth = 128;
 // Property-list dates count seconds from 2001-01-01.
 constexpr qint64 kReferenceDateOffset = 978307200;
 
@@ -29,54 +32,198 @@ bool readNumber(const QByteArray& bytes, qint64 offset, int width, quint64& valu
     return true;
 }
 
-// libplist aborts the process (a failed assertion) when it is asked for a text, key or value, that holds a
-// NUL character, which only the binary format can carry. Such a list is refused before it is parsed: every
-// object of the offset table that is a text is checked. Whatever does not add up is left to the parser,
-// which refuses it.
-bool binaryHoldsNulInText(const QByteArray& bytes)
-{
-    constexpr qint64 kHeader = 8;
-    constexpr qint64 kTrailer = 32;
-    const qint64 size = bytes.size();
-    if (size < kHeader + kTrailer)
-        return false;
-    const qint64 trailer = size - kTrailer;
-    const int offsetWidth = static_cast<uchar>(bytes[trailer + 6]);
-    quint64 objectCount = 0;
-    quint64 tableOffset = 0;
-    if (!readNumber(bytes, trailer + 8, 8, objectCount) || !readNumber(bytes, trailer + 24, 8, tableOffset) ||
-        offsetWidth < 1 || offsetWidth > 8 || tableOffset >= static_cast<quint64>(trailer) ||
-        objectCount > (static_cast<quint64>(trailer) - tableOffset) / static_cast<quint64>(offsetWidth))
-        return false;
-    for (quint64 i = 0; i < objectCount; ++i) {
+// The object table of a binary list, checked before libplist sees it. libplist recurses once per level of
+// nesting (a few thousand levels exhaust a worker thread's stack), copies an object once for every
+// reference to it (a few hundred bytes that share containers expand to billions of nodes), and aborts the
+// process (a failed assertion) on a text, key or value, holding a NUL character. A list is let through
+// only when what libplist would build from it is nested at most kMaxDepth deep, has no more nodes than the
+// list has bytes (as every list does whose containers are not shared), and holds no such text.
+class BinaryGuard {
+public:
+    explicit BinaryGuard(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    bool safe()
+    {
+        constexpr qint64 kHeader = 8;
+        constexpr qint64 kTrailer = 32;
+        if (m_bytes.size() < kHeader + kTrailer)
+            return false;
+        m_trailer = m_bytes.size() - kTrailer;
+        m_offsetWidth = static_cast<uchar>(m_bytes[m_trailer + 6]);
+        m_refWidth = static_cast<uchar>(m_bytes[m_trailer + 7]);
+        quint64 top = 0;
+        if (!readNumber(m_bytes, m_trailer + 8, 8, m_objectCount) ||
+            !readNumber(m_bytes, m_trailer + 16, 8, top) ||
+            !readNumber(m_bytes, m_trailer + 24, 8, m_table) || m_offsetWidth < 1 || m_offsetWidth > 8 ||
+            m_refWidth < 1 || m_refWidth > 8 || m_table < kHeader || m_table >= quint64(m_trailer) ||
+            m_objectCount > (quint64(m_trailer) - m_table) / quint64(m_offsetWidth) || top >= m_objectCount)
+            return false;
+        return walk(top);
+    }
+
+private:
+    struct Object {
+        int kind = 0;
+        quint64 count = 0; // texts: characters; containers: entries
+        qint64 payload = 0;
+    };
+    struct Frame {
+        quint64 index;
+        Object object;
+        quint64 next = 0;
+        quint64 nodes = 1;
+    };
+    enum : uchar { Unvisited, Open, Done };
+
+    bool object(quint64 index, Object& out) const
+    {
         quint64 offset = 0;
-        if (!readNumber(bytes, static_cast<qint64>(tableOffset + i * static_cast<quint64>(offsetWidth)),
-                        offsetWidth, offset) ||
-            offset >= static_cast<quint64>(trailer))
-            continue;
-        qint64 at = static_cast<qint64>(offset);
-        const uchar marker = static_cast<uchar>(bytes[at++]);
-        const int kind = marker >> 4;
-        if (kind != 0x5 && kind != 0x6) // ASCII and UTF-16 texts
-            continue;
-        quint64 count = marker & 0x0f;
-        if (count == 0x0f) { // the length follows as an integer object
-            const uchar lengthMarker = at < trailer ? static_cast<uchar>(bytes[at]) : 0;
+        if (!readNumber(m_bytes, qint64(m_table + index * quint64(m_offsetWidth)), m_offsetWidth, offset) ||
+            offset < 8 || offset >= m_table)
+            return false;
+        qint64 at = qint64(offset);
+        const uchar marker = uchar(m_bytes[at++]);
+        out.kind = marker >> 4;
+        out.count = marker & 0x0f;
+        const bool sized = out.kind == 0x4 || out.kind == 0x5 || out.kind == 0x6 || out.kind == 0xa ||
+                           out.kind == 0xc || out.kind == 0xd;
+        if (sized && out.count == 0x0f) { // the length follows as an integer object
+            const uchar lengthMarker = at < m_trailer ? uchar(m_bytes[at]) : 0;
             const int width = 1 << (lengthMarker & 0x0f);
-            if ((lengthMarker >> 4) != 0x1 || !readNumber(bytes, at + 1, width, count))
-                continue;
+            if ((lengthMarker >> 4) != 0x1 || !readNumber(m_bytes, at + 1, width, out.count))
+                return false;
             at += 1 + width;
         }
-        const int unit = kind == 0x5 ? 1 : 2;
-        if (count > static_cast<quint64>(trailer - at) / static_cast<quint64>(unit))
-            continue;
-        for (qint64 j = 0; j < static_cast<qint64>(count); ++j) {
-            const qint64 position = at + j * unit;
-            if (bytes[position] == 0 && (unit == 1 || bytes[position + 1] == 0))
+        out.payload = at;
+        return true;
+    }
+
+    static quint64 references(const Object& o) { return o.kind == 0xd ? o.count * 2 : o.count; }
+    static bool isContainer(const Object& o) { return o.kind == 0xa || o.kind == 0xc || o.kind == 0xd; }
+
+    bool holdsNul(const Object& o) const
+    {
+        const int unit = o.kind == 0x5 ? 1 : 2;
+        if (o.count > quint64(m_trailer - o.payload) / quint64(unit))
+            return false; // cut short: libplist refuses it
+        for (qint64 i = 0; i < qint64(o.count); ++i) {
+            const qint64 at = o.payload + i * unit;
+            if (m_bytes[at] == 0 && (unit == 1 || m_bytes[at + 1] == 0))
                 return true;
         }
+        return false;
     }
-    return false;
+
+    // Depth-first over what libplist would build, each object examined once.
+    bool walk(quint64 top)
+    {
+        const quint64 maxNodes = quint64(m_bytes.size());
+        std::vector<uchar> state(m_objectCount, Unvisited);
+        std::vector<quint64> nodes(m_objectCount, 0);
+        std::vector<Frame> stack;
+        const auto enter = [&](quint64 index) {
+            Object o;
+            if (!object(index, o))
+                return false;
+            if ((o.kind == 0x5 || o.kind == 0x6) && holdsNul(o))
+                return false;
+            if (isContainer(o) && references(o) > quint64(m_trailer - o.payload) / quint64(m_refWidth))
+                return false;
+            if (stack.size() >= size_t(kMaxDepth))
+                return false;
+            state[index] = Open;
+            stack.push_back({index, o});
+            return true;
+        };
+        if (!enter(top))
+            return false;
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (isContainer(frame.object) && frame.next < references(frame.object)) {
+                quint64 child = 0;
+                readNumber(m_bytes, frame.object.payload + qint64(frame.next * quint64(m_refWidth)),
+                           m_refWidth, child);
+                ++frame.next;
+                if (child >= m_objectCount || state[child] == Open) // out of range, or a loop
+                    return false;
+                if (state[child] == Done) {
+                    frame.nodes += nodes[child];
+                } else if (!enter(child)) {
+                    return false;
+                }
+                if (stack.back().nodes > maxNodes)
+                    return false;
+                continue;
+            }
+            const Frame finished = frame;
+            stack.pop_back();
+            state[finished.index] = Done;
+            nodes[finished.index] = finished.nodes;
+            if (!stack.empty()) {
+                stack.back().nodes += finished.nodes;
+                if (stack.back().nodes > maxNodes)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const QByteArray& m_bytes;
+    qint64 m_trailer = 0;
+    int m_offsetWidth = 0;
+    int m_refWidth = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_table = 0;
+};
+
+// libplist's XML reader recurses once per open element, too. Elements are matched here as a well-formed
+// document nests them; a document that does not nest well is refused, as the reader would refuse it.
+bool xmlNestingBounded(const QByteArray& bytes)
+{
+    const qsizetype size = bytes.size();
+    std::vector<QByteArray> open;
+    const auto nameAt = [&](qsizetype from) {
+        qsizetype end = from;
+        while (end < size && !std::isspace(uchar(bytes[end])) && bytes[end] != '/' && bytes[end] != '>')
+            ++end;
+        return bytes.mid(from, end - from);
+    };
+    for (qsizetype i = bytes.indexOf('<'); i >= 0; i = bytes.indexOf('<', i)) {
+        const auto skipPast = [&](const char* end) {
+            const qsizetype found = bytes.indexOf(end, i);
+            return found < 0 ? size : found + qsizetype(qstrlen(end));
+        };
+        if (bytes.mid(i, 4) == "<!--") {
+            i = skipPast("-->");
+        } else if (bytes.mid(i, 9) == "<![CDATA[") {
+            i = skipPast("]]>");
+        } else if (i + 1 < size && (bytes[i + 1] == '?' || bytes[i + 1] == '!')) {
+            i = skipPast(">");
+        } else if (i + 1 < size && bytes[i + 1] == '/') {
+            if (open.empty() || open.back() != nameAt(i + 2))
+                return false;
+            open.pop_back();
+            i = skipPast(">");
+        } else {
+            // An opening tag: its end lies outside quoted attribute values.
+            qsizetype j = i + 1;
+            for (char quote = 0; j < size && (quote || bytes[j] != '>'); ++j) {
+                if (quote && bytes[j] == quote)
+                    quote = 0;
+                else if (!quote && (bytes[j] == '"' || bytes[j] == '\''))
+                    quote = bytes[j];
+            }
+            if (j >= size)
+                return false;
+            if (bytes[j - 1] != '/')
+                open.push_back(nameAt(i + 1));
+            // The <plist> element and one leaf stand beyond the containers.
+            if (open.size() > size_t(kMaxDepth) + 2)
+                return false;
+            i = j + 1;
+        }
+    }
+    return true;
 }
 
 std::optional<QVariant> convert(plist_t node, int depth)
@@ -176,11 +323,14 @@ std::optional<QVariant> fromBytes(const QByteArray& bytes)
         return std::nullopt;
     plist_t root = nullptr;
     if (bytes.startsWith("bplist00")) {
-        if (binaryHoldsNulInText(bytes))
+        if (!BinaryGuard(bytes).safe())
             return std::nullopt;
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    } else if (bytes.contains("<plist") || bytes.contains("<?xml"))
+    } else if (bytes.contains("<plist") || bytes.contains("<?xml")) {
+        if (!xmlNestingBounded(bytes))
+            return std::nullopt;
         plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    }
     if (!root)
         return std::nullopt;
     std::unique_ptr<void, void (*)(plist_t)> guard(root, plist_free);

@@ -10,7 +10,7 @@ namespace kelvora::PropertyList {
 
 // Reads an XML or binary property list into a tree of QVariantMap, QVariantList, QString, qint64, double,
 // bool, QDateTime (UTC) and QByteArray, so that callers can tell value kinds apart. Anything else (the old
-// text format, a truncated or hostile file, a file over 64 MiB, nesting deeper than 512 levels, a binary
+// text format, a truncated or hostile file, a file over 64 MiB, nesting deeper than 128 levels, a binary
 // list with a text that holds a NUL character) gives nothing. Keyed-archive references are read as
 // {"CF$UID": number}, as the XML form writes them. Thread-safe.
 std::optional<QVariant> fromBytes(const QByteArray& bytes);

@@ -4,10 +4,13 @@
 #include "support/TempHome.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace kelvora;
 using kelvora::test::PlistFormat;
@@ -167,18 +170,101 @@ TEST(PropertyList, BinaryTextsHoldingNulAreRefusedWithoutAborting)
     }
 }
 
-TEST(PropertyList, DeepNestingGivesNothingWithoutExhaustingTheStack)
-{
-    const int depth = 100000;
-    const QByteArray xml = test::xmlPlist("<array>" + QByteArray("<array>").repeated(depth) +
-                                          QByteArray("</array>").repeated(depth) + "</array>");
-    EXPECT_FALSE(PropertyList::fromBytes(xml));
+namespace {
 
-    const int allowed = 100;
-    const QByteArray shallow =
-        test::xmlPlist(QByteArray("<array>").repeated(allowed) + QByteArray("</array>").repeated(allowed));
-    EXPECT_TRUE(PropertyList::fromBytes(shallow));
-    EXPECT_TRUE(PropertyList::fromBytes(test::binaryPlist(shallow)));
+QByteArray bigEndian(quint64 value, int width)
+{
+    QByteArray out(width, 0);
+    for (int i = width - 1; i >= 0; --i, value >>= 8)
+        out[i] = char(value & 0xff);
+    return out;
+}
+
+// A binary list of `depth` arrays, each holding `references` references to the next; the last one holds
+// `true`, or, with `loop`, refers back to the first.
+QByteArray nestedBinary(int depth, int references, bool loop = false)
+{
+    QByteArray out = "bplist00";
+    QList<quint64> offsets;
+    for (int i = 0; i < depth; ++i) {
+        offsets.append(out.size());
+        if (i == depth - 1 && !loop) {
+            out += '\x09';
+            continue;
+        }
+        out += char(0xa0 | references);
+        for (int r = 0; r < references; ++r)
+            out += bigEndian(i == depth - 1 ? 0 : i + 1, 4);
+    }
+    const quint64 table = out.size();
+    for (quint64 offset : offsets)
+        out += bigEndian(offset, 4);
+    return out + QByteArray(6, 0) + char(4) + char(4) + bigEndian(depth, 8) + bigEndian(0, 8) +
+           bigEndian(table, 8);
+}
+
+QByteArray nestedXml(int depth)
+{
+    return test::xmlPlist(QByteArray("<array>").repeated(depth) + "<true/>" +
+                          QByteArray("</array>").repeated(depth));
+}
+
+// Scans run on pool threads, whose stacks are far smaller than the main thread's on macOS (512 KiB).
+std::optional<QVariant> readOnSmallStack(const QByteArray& bytes)
+{
+    std::optional<QVariant> result;
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = PropertyList::fromBytes(bytes); }));
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    thread->wait();
+    return result;
+}
+
+} // namespace
+
+TEST(PropertyList, ShapesThatWouldExhaustTheReaderGiveNothing)
+{
+    const std::pair<const char*, QByteArray> hostile[] = {
+        {"XML nested 200 deep", nestedXml(200)},
+        {"XML nested 100000 deep", nestedXml(100000)},
+        {"binary nested 200 deep", nestedBinary(200, 1)},
+        {"binary nested 100000 deep", nestedBinary(100000, 1)},
+        {"binary loop", nestedBinary(3, 1, true)},
+        {"binary long loop", nestedBinary(100000, 1, true)},
+        // 300 bytes whose shared containers would expand to 2^40 nodes.
+        {"binary shared containers", nestedBinary(40, 2)},
+        {"XML closing what it did not open", test::xmlPlist("<array></dict><array></array>")},
+    };
+    for (const auto& [name, bytes] : hostile)
+        EXPECT_FALSE(readOnSmallStack(bytes)) << name;
+
+    const std::pair<const char*, QByteArray> fine[] = {
+        {"XML nested 120 deep", nestedXml(120)},
+        {"binary nested 120 deep", nestedBinary(120, 1)},
+        {"binary sharing a few containers", nestedBinary(6, 2)},
+        {"XML with comments and CDATA",
+         test::xmlPlist("<!-- <array> --><array><string><![CDATA[<dict>]]></string>"
+                        "<dict  ></dict><array/></array>")},
+    };
+    for (const auto& [name, bytes] : fine)
+        EXPECT_TRUE(readOnSmallStack(bytes)) << name;
+    const auto cdata = PropertyList::fromBytes(fine[3].second);
+    ASSERT_TRUE(cdata);
+    EXPECT_EQ(cdata->toList().value(0), QStringLiteral("<dict>"));
+}
+
+TEST(PropertyList, SharedValuesAreReadAtEveryPlace)
+{
+    QByteArray body = "<dict>";
+    for (int i = 0; i < 50; ++i)
+        body += test::stringEntry(QStringLiteral("k%1").arg(i), QStringLiteral("same")) + "<key>n" +
+                QByteArray::number(i) + "</key><array><string>same</string><true/></array>";
+    const auto root = PropertyList::fromBytes(test::binaryPlist(test::xmlPlist(body + "</dict>")));
+    ASSERT_TRUE(root);
+    const QVariantMap map = root->toMap();
+    EXPECT_EQ(map.size(), 100);
+    EXPECT_EQ(map.value(QStringLiteral("k49")), QStringLiteral("same"));
+    EXPECT_EQ(map.value(QStringLiteral("n7")).toList().value(1), QVariant(true));
 }
 
 class PropertyListFile : public kelvora::test::TempHome {};
