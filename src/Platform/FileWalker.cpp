@@ -135,7 +135,7 @@ struct FileWalker::Folder {
                 continue;
             Slot slot;
             slot.nameOffset = quint32(names.size());
-#ifdef _DIRENT_HAVE_D_TYPE
+#if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN) // glibc says so; the BSDs always have it
             slot.type = entry->d_type;
 #endif
             names.append(n, qsizetype(std::strlen(n)) + 1);

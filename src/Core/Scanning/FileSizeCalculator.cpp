@@ -131,7 +131,7 @@ private:
             if (isDotOrDotDot(name))
                 continue;
             bool isFolder = false;
-#ifdef _DIRENT_HAVE_D_TYPE
+#if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN) // glibc says so; the BSDs always have it
             const unsigned char type = entry->d_type;
             if (type == DT_DIR)
                 isFolder = true;

@@ -54,7 +54,7 @@ void run(const QString& root, const std::stop_token& stop, const SampleCallback&
         return name.size() > longestExcludedName ||
                !ScanExclusions::shouldSkip(QFile::decodeName(name.toByteArray()));
     };
-    FileWalker walker(root, std::move(options));
+    FileWalker walker(QFile::decodeName(rootPath), std::move(options)); // cleaned, so paths compare
     if (!walker.isValid())
         return;
 

@@ -181,7 +181,8 @@ TEST_F(DuplicatesScannerTest, PrunedPlacesAreNeverComparedButARootElsewhereKeeps
         writeFile(QLatin1String(name), data);
     test::makeNativeFile(QFile::encodeName(home()) + "/bad\xff", data);
     EXPECT_TRUE(scan(scanner()).isEmpty());
-    writeFile("proj/Node_modules/g", data); // exclusions match case-sensitively
+    EXPECT_TRUE(scan(scanner(home() + "/./")).isEmpty()); // the same home, spelt otherwise
+    writeFile("proj/Node_modules/g", data);               // exclusions match case-sensitively
     EXPECT_EQ(groups(scan(scanner())), (QList<QStringList>{{"kept", "proj/Node_modules/g"}}));
 }
 
