@@ -1,13 +1,20 @@
 #include "Platform/Trash.h"
 
+#include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kelvora::Trash {
 namespace {
@@ -33,6 +40,52 @@ std::optional<QString> prepareTrash(const QString& trash)
     return std::nullopt;
 }
 
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Qt tests that the item exists by following it, so it refuses a link whose target is gone. Such a link is
+// moved the freedesktop way: a record in info/ claimed exclusively under a free name, then the rename.
+std::optional<QString> moveDanglingLink(const QString& path, const QString& trash)
+{
+    const QFileInfo link(path);
+    const QByteArray source = QFile::encodeName(link.absoluteFilePath());
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        const QString name =
+            attempt == 0 ? link.fileName() : QStringLiteral("%1.%2").arg(link.fileName()).arg(attempt);
+        const QByteArray record =
+            QFile::encodeName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        const QByteArray target = QFile::encodeName(trash + QStringLiteral("/files/") + name);
+        const int fd = ::open(record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return errorText(errno);
+        const QByteArray text =
+            "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
+        const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        const int writeError = errno;
+        ::close(fd);
+        if (!written) {
+            ::unlink(record.constData());
+            return errorText(writeError);
+        }
+        if (FileSystem::exists(QFile::decodeName(target), FileSystem::Links::DoNotFollow)) {
+            ::unlink(record.constData());
+            continue;
+        }
+        if (::rename(source.constData(), target.constData()) != 0) {
+            const int renameError = errno;
+            ::unlink(record.constData());
+            return errorText(renameError);
+        }
+        return std::nullopt;
+    }
+    return errorText(EEXIST);
+}
+
 // Puts back an item that Qt moved somewhere other than the Trash, with the record it wrote beside it.
 void undoStrayMove(const QString& original, const QString& strayPath)
 {
@@ -54,6 +107,8 @@ std::optional<QString> moveToTrash(const QString& path)
 #ifndef Q_OS_MACOS
     if (auto error = prepareTrash(trash))
         return error;
+    if (FileSystem::isSymbolicLink(path) && !FileSystem::exists(path, FileSystem::Links::Follow))
+        return moveDanglingLink(path, trash);
 #endif
     QFile file(path);
     if (!file.moveToTrash())

@@ -1,5 +1,6 @@
 #include "Platform/Trash.h"
 
+#include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
 #include "support/TempHome.h"
 #include "support/TestEnvironment.h"
@@ -92,6 +93,29 @@ TEST_F(TrashTest, FoldersAndLinksMoveWholeAndLinkTargetsStay)
     EXPECT_TRUE(QFileInfo(files + QStringLiteral("linkToFolder")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outsideFolder + QStringLiteral("/kept")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("linkToFolder"))));
+}
+
+// A link whose target is gone is still an item: it moves like any other, under a free name in the Trash.
+TEST_F(TrashTest, ALinkToNothingMovesToo)
+{
+    for (int round = 0; round < 2; ++round) {
+        const QString link =
+            makeSymlink(QStringLiteral("dir with space/dangling"), path(QStringLiteral("gone")));
+        EXPECT_EQ(outcome(Trash::moveToTrash(link)), "");
+        EXPECT_FALSE(FileSystem::isSymbolicLink(link));
+    }
+    const QString trash = Paths::trashFolder();
+    EXPECT_TRUE(FileSystem::isSymbolicLink(trash + QStringLiteral("/files/dangling")));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(trash + QStringLiteral("/files/dangling.1")));
+    QFile record(trash + QStringLiteral("/info/dangling.1.trashinfo"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_EQ(lines[1],
+              "Path=" + QFile::encodeName(home()).toPercentEncoding("/") + "/dir%20with%20space/dangling");
+    EXPECT_TRUE(lines[2].startsWith("DeletionDate=")) << lines[2].toStdString();
+    EXPECT_FALSE(strayFilesInWorkingDir());
 }
 
 TEST_F(TrashTest, FailuresCarryThePlatformsTextAndLeaveTheItem)

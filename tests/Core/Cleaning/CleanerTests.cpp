@@ -138,19 +138,19 @@ TEST_F(CleanerTest, LinksAreRemovedThemselvesAndTheirTargetsStay)
         const QString linkedItem = makeSymlink(prefix + QStringLiteral("link"), outside);
         const QString folder = makeDir(prefix + QStringLiteral("folder"));
         makeSymlink(prefix + QStringLiteral("folder/inner"), outside);
+        const QString dangling =
+            makeSymlink(prefix + QStringLiteral("dangling"), path(QStringLiteral("nowhere")));
 
-        const auto result = Cleaner::clean({item(linkedItem, 1), item(folder, 2)}, moveToTrash);
+        const auto result =
+            Cleaner::clean({item(linkedItem, 1), item(folder, 2), item(dangling, 4)}, moveToTrash);
 
-        EXPECT_EQ(result, (Cleaner::Result{3, 2, {}}));
-        EXPECT_FALSE(exists(linkedItem));
-        EXPECT_FALSE(exists(folder));
+        EXPECT_EQ(result, (Cleaner::Result{7, 3, {}}));
+        for (const QString& gone : {linkedItem, folder, dangling})
+            EXPECT_FALSE(exists(gone)) << gone.toStdString();
         EXPECT_TRUE(exists(target));
-        EXPECT_EQ(FileSystem::isSymbolicLink(trashed(prefix + QStringLiteral("link"))), moveToTrash);
-        EXPECT_EQ(FileSystem::isSymbolicLink(trashed(prefix + QStringLiteral("folder/inner"))), moveToTrash);
+        for (const char* name : {"link", "folder/inner", "dangling"})
+            EXPECT_EQ(FileSystem::isSymbolicLink(trashed(prefix + QLatin1String(name))), moveToTrash) << name;
     }
-    const QString dangling = makeSymlink(QStringLiteral("dangling"), path(QStringLiteral("nowhere")));
-    EXPECT_EQ(Cleaner::clean({item(dangling, 4)}, false), (Cleaner::Result{4, 1, {}}));
-    EXPECT_FALSE(exists(dangling));
 }
 
 TEST_F(CleanerTest, TheTemporaryFolderIsEmptiedChildByChildAndKept)
