@@ -5,8 +5,8 @@
 
 #include "Core/Scanning/ScanModel.h"
 
-#include <QString>
 #include <QAnyStringView>
+#include <QString>
 
 #include <array>
 #include <memory>
