@@ -46,19 +46,23 @@ QString locationOfExecutable(const QString& executable)
 
 namespace {
 
+std::optional<QVariant> compiledInInfo()
+{
+    QFile resource(QStringLiteral(":/kelvora/Info.plist"));
+    if (!resource.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return PropertyList::fromBytes(resource.readAll());
+}
+
 QVariantMap readInfoDictionary()
 {
-    QStringList candidates;
+    std::optional<QVariant> info;
     if (location().endsWith(QLatin1String(".app")))
-        candidates.append(location() + QStringLiteral("/Contents/Info.plist"));
+        info = PropertyList::readFile(location() + QStringLiteral("/Contents/Info.plist"));
     // Outside a bundle (a build folder, a Linux install) the program carries its own copy.
-    candidates.append(QStringLiteral(":/kelvora/Info.plist"));
-    for (const QString& path : candidates) {
-        const auto info = PropertyList::readFile(path);
-        if (info && info->typeId() == QMetaType::QVariantMap)
-            return info->toMap();
-    }
-    return {};
+    if (!info || info->typeId() != QMetaType::QVariantMap)
+        info = compiledInInfo();
+    return info && info->typeId() == QMetaType::QVariantMap ? info->toMap() : QVariantMap();
 }
 
 } // namespace

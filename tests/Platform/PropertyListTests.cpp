@@ -8,9 +8,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kelvora;
 using kelvora::test::PlistFormat;
@@ -282,6 +285,13 @@ TEST_F(PropertyListFile, ReadsFilesOfEitherFormatAndRefusesTheRest)
     EXPECT_FALSE(PropertyList::readFile(path("missing.plist")));
     EXPECT_FALSE(PropertyList::readFile(makeDir("folder.plist")));
     EXPECT_FALSE(PropertyList::readFile(writeFile("empty.plist", QByteArray())));
+    // Special files are never opened for reading: a FIFO would block, a device would never end.
+    const QString fifo = path("fifo.plist");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    EXPECT_FALSE(PropertyList::readFile(fifo));
+    EXPECT_FALSE(PropertyList::readFile(makeSymlink("zero.plist", QStringLiteral("/dev/zero"))));
+    EXPECT_FALSE(PropertyList::readFile(makeSymlink("dangling.plist", path("nothing"))));
+    EXPECT_TRUE(PropertyList::readFile(makeSymlink("link.plist", xml)));
     // Refused by its size, without being read.
     EXPECT_FALSE(PropertyList::readFile(makeSparseFile("huge.plist", 65LL * 1024 * 1024)));
 }

@@ -4,9 +4,12 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kelvora;
 using kelvora::test::PlistFormat;
@@ -73,6 +76,8 @@ TEST_F(LaunchAgentsScannerTest, ReadsLabelAndProgramFromEveryShape)
     test::writeBytes(m_user + "/garbage.plist", "{ Label = old; Program = /bin/old; }");
     test::writeBytes(m_user + "/empty.plist", QByteArray());
     makeDir("Library/LaunchAgents/folder.plist");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_user + "/fifo.plist").constData(), 0644),
+              0); // must not block the scan
     for (const char* ignored : {".hidden.plist", "UPPER.PLIST", "x.plist.bak", "noextension"})
         put(m_user, QLatin1String(ignored), labelled(QStringLiteral("ignored")));
 
@@ -87,7 +92,7 @@ TEST_F(LaunchAgentsScannerTest, ReadsLabelAndProgramFromEveryShape)
         {"mixedargs.plist", "mixedargs", std::nullopt}, {"textargs.plist", "textargs", std::nullopt},
         {"emptylabel.plist", "", std::nullopt},         {"toplist.plist", "toplist", std::nullopt},
         {"garbage.plist", "garbage", std::nullopt},     {"empty.plist", "empty", std::nullopt},
-        {"folder.plist", "folder", std::nullopt},
+        {"folder.plist", "folder", std::nullopt},       {"fifo.plist", "fifo", std::nullopt},
     };
     const auto agents = scanner().scan();
     ASSERT_EQ(agents.size(), std::size(expected));

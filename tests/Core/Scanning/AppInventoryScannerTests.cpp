@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/Unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -155,11 +156,13 @@ TEST_F(AppInventoryScannerTest, IdentifiersThatAreNoPlainNameGiveNoLeftovers)
     for (const auto& [name, identifier] : bundles)
         app(m_system, QLatin1String(name), identifier, 4);
     test::writeBytes(m_system + "/Garbage.app/Contents/Info.plist", "{ CFBundleIdentifier = blob; }");
+    ASSERT_TRUE(QDir().mkpath(m_system + "/Fifo.app/Contents"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_system + "/Fifo.app/Contents/Info.plist").constData(), 0644), 0);
     test::writeBytes(m_system + "/Number.app/Contents/Info.plist",
                      test::xmlPlist("<dict><key>CFBundleIdentifier</key><integer>1</integer></dict>"));
 
     const auto apps = scanner().scanApps({});
-    ASSERT_EQ(apps.size(), 7);
+    ASSERT_EQ(apps.size(), 8);
     for (const InstalledApp& a : apps) {
         EXPECT_TRUE(a.leftovers.isEmpty()) << a.name.toStdString();
         EXPECT_EQ(a.totalSize(), a.sizeInBytes);
