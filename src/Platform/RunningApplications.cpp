@@ -46,11 +46,12 @@ QStringList runningExecutables()
 {
     QStringList paths;
 #ifdef Q_OS_MACOS
-    const int bytes = ::proc_listallpids(nullptr, 0);
-    if (bytes <= 0)
+    // Both calls give a count of processes, not of bytes.
+    const int expected = ::proc_listallpids(nullptr, 0);
+    if (expected <= 0)
         return paths;
     // Room for processes started between the two calls.
-    std::vector<pid_t> pids(static_cast<size_t>(bytes) / sizeof(pid_t) + 64);
+    std::vector<pid_t> pids(static_cast<size_t>(expected) + 64);
     const int count = ::proc_listallpids(pids.data(), static_cast<int>(pids.size() * sizeof(pid_t)));
     for (int i = 0; i < count && i < static_cast<int>(pids.size()); ++i) {
         char buffer[PROC_PIDPATHINFO_MAXSIZE];
