@@ -6,6 +6,7 @@
 #include "UI/Theme.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -128,7 +129,7 @@ void ScanResultDelegate::paintSection(QPainter* painter, const QStyleOptionViewI
 {
     const QRectF r = option.rect;
     painter->setFont(Theme::font(Theme::TextStyle::Headline));
-    painter->setPen(Theme::secondary(option.palette));
+    painter->setPen(Theme::secondary(QApplication::palette()));
     const QRectF text(r.left() + sideMargin + 4, r.top(), r.width() - 2 * sideMargin - 8, r.height() - 6);
     painter->drawText(
         text, Qt::AlignLeft | Qt::AlignBottom,
@@ -157,20 +158,22 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         card.addRect(g.card.adjusted(0, 0, 0, -g.card.height() / 2));
     if (!last)
         card.addRect(g.card.adjusted(0, g.card.height() / 2, 0, 0));
-    painter->fillPath(card.simplified(), option.palette.color(QPalette::Base));
+    // The application's palette: the list's own is made transparent so the window background shows.
+    const QPalette palette = QApplication::palette();
+    painter->fillPath(card.simplified(), palette.color(QPalette::Base));
     if (!last) {
         painter->fillRect(
             QRectF(g.name.left(), g.card.bottom() - 0.5, g.card.right() - g.name.left() - innerMargin, 0.5),
-            Theme::quaternary(option.palette));
+            Theme::quaternary(palette));
     }
 
     paintCheckbox(*painter, g.checkbox, index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked,
-                  option.palette);
+                  palette);
     const QString url = index.data(ScanResultsModel::UrlRole).toString();
     iconFor(url).paint(painter, g.icon.toRect());
 
     painter->setFont(nameFont());
-    painter->setPen(Theme::primary(option.palette));
+    painter->setPen(Theme::primary(palette));
     painter->drawText(
         g.name, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetricsF(nameFont()).elidedText(index.data().toString(), Qt::ElideRight, g.name.width()));
@@ -178,12 +181,12 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         Symbols::paint(*painter, u"exclamationmark.shield", g.shield, Theme::orange());
 
     painter->setFont(pathFont());
-    painter->setPen(Theme::tertiary(option.palette));
+    painter->setPen(Theme::tertiary(palette));
     painter->drawText(g.path, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(pathFont()).elidedText(url, Qt::ElideMiddle, g.path.width()));
 
     painter->setFont(sizeFont());
-    painter->setPen(Theme::secondary(option.palette));
+    painter->setPen(Theme::secondary(palette));
     painter->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter,
                       formattedBytes(index.data(ScanResultsModel::SizeRole).toLongLong()));
     painter->restore();

@@ -106,10 +106,9 @@ QWidget* ScanResultsList::makeFooter(CleanerModule module)
     row->addWidget(m_rescanButton);
 
     m_cleanButton = new QPushButton(QStringLiteral("Clean"));
-    m_cleanButton->setIcon(Symbols::icon(u"sparkles", Qt::white));
-    m_cleanButton->setIconSize(QSize(14, 14));
     Theme::styleProminentButton(m_cleanButton, accentColor, Theme::ControlSize::Large,
                                 Theme::font(Theme::TextStyle::Headline), 12, 4);
+    Theme::setButtonSymbol(m_cleanButton, u"sparkles", Qt::white, 13);
     connect(m_cleanButton, &QPushButton::clicked, this, &ScanResultsList::cleanRequested);
     row->addWidget(m_cleanButton);
     return footer;

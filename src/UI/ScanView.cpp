@@ -112,12 +112,11 @@ QWidget* ScanView::makeIdleView()
     add(column, Theme::makeLabel(subtitle(m_module), Theme::font(Theme::TextStyle::Title3),
                                  Theme::secondary(palette())));
     m_startButton = new QPushButton(QStringLiteral("Start Scan"));
-    m_startButton->setIcon(Symbols::icon(u"magnifyingglass", Qt::white));
-    m_startButton->setIconSize(QSize(15, 15));
     QFont label = Theme::font(Theme::TextStyle::Title3);
     label.setWeight(QFont::DemiBold);
     Theme::styleProminentButton(m_startButton, Theme::color(accent(m_module)), Theme::ControlSize::Large,
                                 label, 24, 6);
+    Theme::setButtonSymbol(m_startButton, u"magnifyingglass", Qt::white, 15);
     connect(m_startButton, &QPushButton::clicked, this, &ScanView::start);
     add(column, m_startButton);
     column->addStretch();

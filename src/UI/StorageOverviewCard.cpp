@@ -69,10 +69,9 @@ StorageOverviewCard::StorageOverviewCard(AppState& appState, VolumeQuery query, 
     row->addWidget(infoBox, 1, Qt::AlignVCenter);
 
     m_smartScan = new QPushButton(QStringLiteral("Smart Scan"));
-    m_smartScan->setIcon(Symbols::icon(u"sparkles", Qt::white));
-    m_smartScan->setIconSize(QSize(14, 14));
     Theme::styleProminentButton(m_smartScan, Theme::blue(), Theme::ControlSize::Large,
                                 Theme::font(Theme::TextStyle::Headline), 14, 5);
+    Theme::setButtonSymbol(m_smartScan, u"sparkles", Qt::white, 13);
     connect(m_smartScan, &QPushButton::clicked, this,
             [this] { m_appState.requestScan(CleanerModule::systemJunk); });
     row->addWidget(m_smartScan, 0, Qt::AlignVCenter);

@@ -1,5 +1,7 @@
 #include "UI/Theme.h"
 
+#include "UI/Symbols.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
@@ -403,6 +405,21 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, Q
     label->setTextFormat(Qt::PlainText);
     setLabelColor(label, color);
     return label;
+}
+
+void setButtonSymbol(QPushButton* button, QStringView symbol, const QColor& color, int pixelSize)
+{
+    const int gap = std::max(4, pixelSize / 3);
+    const qreal dpr = button->devicePixelRatioF();
+    QPixmap padded(QSizeF((pixelSize + gap) * dpr, pixelSize * dpr).toSize());
+    padded.setDevicePixelRatio(dpr);
+    padded.fill(Qt::transparent);
+    {
+        QPainter painter(&padded);
+        Symbols::paint(painter, symbol, QRectF(0, 0, pixelSize, pixelSize), color);
+    }
+    button->setIcon(QIcon(padded));
+    button->setIconSize(QSize(pixelSize + gap, pixelSize));
 }
 
 void applyApplicationLook()

@@ -88,6 +88,8 @@ void styleProminentButton(QPushButton* button, const QColor& tint, ControlSize s
                           const QFont& labelFont = font(TextStyle::Body), int horizontalPadding = 14,
                           int verticalPadding = 5);
 void styleBorderedButton(QPushButton* button, ControlSize size = ControlSize::Regular);
+// Puts a symbol before the button's label, `pixelSize` high, with the platform's gap to the text.
+void setButtonSymbol(QPushButton* button, QStringView symbol, const QColor& color, int pixelSize);
 
 // A label in a text style and colour (a foreground level or a named colour).
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);

@@ -2,12 +2,15 @@
 // folder, for a person to look at. Each case also checks that the picture is not blank.
 
 #include "App/AppState.h"
+#include "Platform/Settings.h"
 #include "UI/CardFrame.h"
 #include "UI/ContentView.h"
 #include "UI/DashboardView.h"
 #include "UI/ModuleCard.h"
 #include "UI/ModuleHeroIcon.h"
 #include "UI/ScanningPulse.h"
+#include "UI/ScanView.h"
+#include "UI/ScanViewModel.h"
 #include "UI/Symbols.h"
 #include "UI/Theme.h"
 
@@ -20,6 +23,9 @@
 #include <QPainter>
 #include <QtTest/QTest>
 #include <QVBoxLayout>
+
+#include "support/TempHome.h"
+#include "UI/ViewModels/TestScanners.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +53,14 @@ protected:
     }
 };
 
-// Saves the widget's picture and fails when it is a single flat colour.
-void save(QWidget& widget, const QString& name)
+// Saves the widget's picture and fails when it is a single flat colour. `settle` lets pending events
+// (layouts, posted updates) run first; without it the widget is drawn exactly as it stands.
+void save(QWidget& widget, const QString& name, bool settle = true)
 {
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QCoreApplication::processEvents();
+    if (settle)
+        QCoreApplication::processEvents();
     const QImage image = widget.grab().toImage();
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(galleryDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
@@ -170,5 +178,103 @@ TEST(Gallery, Dashboard)
             ASSERT_TRUE(QTest::qWaitFor([card] { return card->hoverProgress() >= 1.0; }));
         }
         save(dashboard, QString::fromLatin1(shot.name));
+    }
+}
+
+class GalleryScan : public test::TempHome {
+protected:
+    QList<ScanItem> findingsFor(CleanerModule module)
+    {
+        const QString h = home();
+        switch (module) {
+        case CleanerModule::systemJunk:
+            return {
+                ScanItem(makeDir("Library/Caches/com.google.Chrome"), std::nullopt, "User Caches",
+                         1'840'000'000, true),
+                ScanItem(makeDir("Library/Caches/com.spotify.client"), std::nullopt, "User Caches",
+                         512'300'000, true),
+                ScanItem(makeDir("Library/Caches/com.apple.Safari"), std::nullopt, "User Caches", 230'000'000,
+                         false),
+                ScanItem(writeFile("Library/Logs/DiagnosticReports.log"), std::nullopt, "Log Files",
+                         48'200'000, true),
+                ScanItem(makeDir("Library/Developer/Xcode/DerivedData/Kelvora-gdxqz"), std::nullopt,
+                         "Xcode Junk", 3'210'000'000, true),
+                ScanItem(makeDir("Library/Developer/CoreSimulator/Caches"), std::nullopt, "Xcode Junk",
+                         905'000'000, false),
+                ScanItem(makeDir(".local/share/Trash"), std::nullopt, "Trash", 77'000'000, false),
+            };
+        case CleanerModule::largeFiles:
+            return {
+                ScanItem(
+                    writeFile("Movies/Holiday 2025 — full edit, 4K master copy for the family archive.mov"),
+                    std::nullopt, "Large Files", 8'400'000'000, false),
+                ScanItem(writeFile("Downloads/ubuntu-24.04-desktop-amd64.iso"), std::nullopt, "Large Files",
+                         5'900'000'000, false),
+                ScanItem(writeFile("Documents/VMs/Windows 11.vmdk"), std::nullopt, "Large Files",
+                         4'200'000'000, false),
+                ScanItem(h + "/Music/Live Sessions/Recording.wav", std::nullopt, "Large Files", 812'000'000,
+                         false),
+            };
+        default:
+            return {
+                ScanItem(writeFile("Pictures/IMG_2041.HEIC"), std::nullopt, "IMG_2041.HEIC · 2 copies",
+                         4'120'000, false),
+                ScanItem(writeFile("Downloads/IMG_2041.HEIC"), std::nullopt, "IMG_2041.HEIC · 2 copies",
+                         4'120'000, true),
+                ScanItem(writeFile("Documents/Report Q3.pdf"), std::nullopt, "Report Q3.pdf · 3 copies",
+                         2'600'000, false),
+                ScanItem(writeFile("Desktop/Report Q3.pdf"), std::nullopt, "Report Q3.pdf · 3 copies",
+                         2'600'000, true),
+                ScanItem(writeFile("Downloads/Report Q3 (1).pdf"), std::nullopt, "Report Q3.pdf · 3 copies",
+                         2'600'000, true),
+            };
+        }
+    }
+};
+
+TEST_F(GalleryScan, EveryPhaseOfEachScanningModule)
+{
+    Theme::applyApplicationLook();
+    Settings::setConfirmBeforeCleaning(false);
+    for (CleanerModule module :
+         {CleanerModule::systemJunk, CleanerModule::largeFiles, CleanerModule::duplicates}) {
+        const QString stem = QStringLiteral("scan-") + rawValue(module) + QLatin1Char('-');
+        AppState state;
+        QList<std::shared_ptr<const JunkScanner>> queue;
+        ScanView view(module, state,
+                      [&](CleanerModule) { return queue.isEmpty() ? nullptr : queue.takeFirst(); });
+        view.resize(900, 640);
+        save(view, stem + QStringLiteral("1-idle"));
+
+        auto blocking = std::make_shared<test::BlockingScanner>(
+            findingsFor(module), test::BlockingScanner::OnStop::Throw,
+            ScanProgress{home() + QStringLiteral("/Library/Caches/com.example.some.application.with.a.long."
+                                                 "identifier/Cache.db/fsCachedData/0A1B2C3D"),
+                         12, 734'500'000});
+        queue.append(blocking);
+        view.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.viewModel().progress().bytesFound > 0; }));
+        auto* pulse = view.findChild<ScanningPulse*>();
+        ASSERT_NE(pulse, nullptr);
+        pulse->ping().pause();
+        pulse->ping().setCurrentTime(420);
+        save(view, stem + QStringLiteral("2-scanning"));
+        blocking->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownView() == ScanView::View::Results; }));
+        save(view, stem + QStringLiteral("3-results"));
+
+        // Everything ticked, so the summary has counts (and, for the missing file, a failure). Cleaning is
+        // drawn before its outcome can arrive: nothing posted runs in between.
+        if (!view.viewModel().allSelectableSelected())
+            view.viewModel().toggleSelectAll();
+        view.requestClean();
+        save(view, stem + QStringLiteral("4-cleaning"), false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownView() == ScanView::View::Cleaned; }));
+        save(view, stem + QStringLiteral("5-cleaned"));
+
+        queue.append(std::make_shared<test::ImmediateScanner>(QList<ScanItem>{}));
+        view.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownView() == ScanView::View::AllClean; }));
+        save(view, stem + QStringLiteral("6-all-clean"));
     }
 }
