@@ -99,7 +99,7 @@ private:
             at += 1 + width;
         }
         out.payload = at;
-        return true;
+        return at <= m_trailer;
     }
 
     static quint64 references(const Object& o) { return o.kind == 0xd ? o.count * 2 : o.count; }
@@ -131,7 +131,8 @@ private:
                 return false;
             if ((o.kind == 0x5 || o.kind == 0x6) && holdsNul(o))
                 return false;
-            if (isContainer(o) && references(o) > quint64(m_trailer - o.payload) / quint64(m_refWidth))
+            const quint64 room = quint64(m_trailer - o.payload) / quint64(m_refWidth);
+            if (isContainer(o) && (o.count > room || references(o) > room))
                 return false;
             if (stack.size() >= size_t(kMaxDepth))
                 return false;

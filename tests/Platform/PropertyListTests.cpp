@@ -236,6 +236,9 @@ TEST(PropertyList, ShapesThatWouldExhaustTheReaderGiveNothing)
         {"binary long loop", nestedBinary(100000, 1, true)},
         // 300 bytes whose shared containers would expand to 2^40 nodes.
         {"binary shared containers", nestedBinary(40, 2)},
+        {"binary dictionary claiming 2^63 entries", "bplist00\xdf\x13" + bigEndian(quint64(1) << 63, 8) +
+                                                        "\x08" + QByteArray(6, 0) + "\x01\x01" +
+                                                        bigEndian(1, 8) + bigEndian(0, 8) + bigEndian(18, 8)},
         {"XML closing what it did not open", test::xmlPlist("<array></dict><array></array>")},
     };
     for (const auto& [name, bytes] : hostile)
