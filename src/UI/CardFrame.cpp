@@ -1,6 +1,7 @@
 #include "UI/CardFrame.h"
 
 #include "UI/OverflowEffect.h"
+#include "UI/SymbolTile.h"
 #include "UI/Theme.h"
 
 #include <QPainter>
@@ -19,10 +20,26 @@ CardFrame::CardFrame(qreal cornerRadius, QWidget* parent) : QFrame(parent), m_co
         this));
 }
 
+void CardFrame::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    for (SymbolTile* tile : findChildren<SymbolTile*>()) {
+        if (tile->tileStyle().shadow && tile->graphicsEffect())
+            tile->setGraphicsEffect(nullptr);
+    }
+}
+
 void CardFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     Theme::paintCard(painter, rect(), m_cornerRadius, palette());
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (SymbolTile* tile : findChildren<SymbolTile*>()) {
+        if (!tile->tileStyle().shadow || !tile->isVisible())
+            continue;
+        const QRectF bounds(tile->mapTo(this, QPoint(0, 0)), tile->size());
+        Theme::paintShadow(painter, SymbolTile::shape(bounds, tile->tileStyle()), *tile->tileStyle().shadow);
+    }
 }
 
 } // namespace kelvora

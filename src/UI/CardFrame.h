@@ -2,6 +2,7 @@
 
 // Any content made into a card: material behind it, a hairline border inside its rounded shape and a soft
 // shadow around it that takes no layout space. The content keeps its own size; add it through a layout.
+// Graphics effects do not nest, so the card paints the shadows of the symbol tiles inside it itself.
 
 #include <QFrame>
 
@@ -17,6 +18,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     qreal m_cornerRadius;

@@ -14,7 +14,6 @@ void OverflowEffect::setScale(qreal scale)
     if (qFuzzyCompare(m_scale, scale))
         return;
     m_scale = scale;
-    updateBoundingRect();
     update();
 }
 
@@ -26,7 +25,8 @@ void OverflowEffect::setReach(qreal reach)
 
 QRectF OverflowEffect::boundingRectFor(const QRectF& rect) const
 {
-    const qreal grow = m_reach + std::max(0.0, m_scale - 1.0) * std::max(rect.width(), rect.height()) / 2 + 1;
+    // Constant whatever the scale (up to maxScale), so that animating the scale never moves the bounds.
+    const qreal grow = m_reach + (maxScale - 1.0) * std::max(rect.width(), rect.height()) / 2 + 1;
     return rect.adjusted(-grow, -grow, grow, grow);
 }
 
@@ -42,14 +42,8 @@ void OverflowEffect::draw(QPainter* painter)
     }
     if (m_behind)
         m_behind(*painter, bounds);
-    if (scaled) {
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawPixmap(offset, pixmap);
-    } else {
-        drawSource(painter);
-    }
+    // Drawn through the painter, so a scaled widget stays sharp.
+    drawSource(painter);
     painter->restore();
 }
 

@@ -20,6 +20,9 @@ public:
     // `reach`: how far, in logical pixels, anything painted may extend beyond the widget on every side.
     OverflowEffect(qreal reach, Painter behind, QObject* parent = nullptr);
 
+    // The largest scale the effect's bounds leave room for.
+    static constexpr qreal maxScale = 1.05;
+
     qreal scale() const { return m_scale; }
     void setScale(qreal scale);
     void setReach(qreal reach);

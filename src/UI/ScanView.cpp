@@ -9,6 +9,7 @@
 #include "UI/ScanViewModel.h"
 #include "UI/Spinner.h"
 #include "UI/Symbols.h"
+#include "UI/SymbolTile.h"
 #include "UI/Theme.h"
 
 #include <QLabel>
@@ -45,6 +46,23 @@ QLabel* symbolLabel(QStringView symbol, qreal pixelSize, const QColor& color)
     label->setPixmap(Symbols::pixmap(symbol, extent, color, label->devicePixelRatioF()));
     label->setFixedSize(qRound(extent), qRound(extent));
     return label;
+}
+
+// The module's badge, for the confirmation dialog.
+QPixmap dialogBadge(CleanerModule module, qreal dpr)
+{
+    SymbolTileStyle style;
+    style.symbol = systemImage(module);
+    style.edge = 48;
+    style.cornerRadius = 12;
+    style.fill = Theme::accentGradient(Theme::color(accent(module)));
+    style.symbolPixelSize = 24;
+    QPixmap pixmap(QSizeF(48 * dpr, 48 * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    SymbolTile::paint(painter, QRectF(0, 0, 48, 48), style, false);
+    return pixmap;
 }
 
 QPushButton* borderedButton(const QString& text)
@@ -256,10 +274,16 @@ void ScanView::requestClean()
         return;
     m_dialog = new QMessageBox(this);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog->setIcon(QMessageBox::Warning);
     m_dialog->setWindowTitle(QStringLiteral("Kelvora"));
+    m_dialog->setIconPixmap(dialogBadge(m_module, m_dialog->devicePixelRatioF()));
+    m_dialog->setStyleSheet(QStringLiteral("QMessageBox { background: #F4F4F4; }"
+                                           "QLabel#qt_msgbox_label { font-weight: 600; min-width: 280px; }"
+                                           "QLabel#qt_msgbox_informativelabel { color: rgba(0,0,0,0.6); }"));
     m_destructiveButton = m_dialog->addButton(QString(), QMessageBox::DestructiveRole);
-    m_dialog->addButton(QMessageBox::Cancel);
+    Theme::styleBorderedButton(m_destructiveButton, Theme::ControlSize::Regular, Theme::red());
+    QPushButton* cancel = m_dialog->addButton(QMessageBox::Cancel);
+    Theme::styleBorderedButton(cancel);
+    m_dialog->setDefaultButton(cancel);
     m_dialog->setEscapeButton(QMessageBox::Cancel);
     fillDialog();
     connect(m_dialog, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {

@@ -29,7 +29,7 @@ class SymbolTile : public QWidget {
 public:
     explicit SymbolTile(SymbolTileStyle style, QWidget* parent = nullptr);
 
-    const SymbolTileStyle& style() const { return m_style; }
+    const SymbolTileStyle& tileStyle() const { return m_style; }
     QSize sizeHint() const override;
 
     // Paints badge and symbol into `rect` (and the shadow first when `withShadow`), for custom-painted

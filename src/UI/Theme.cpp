@@ -377,18 +377,19 @@ void styleProminentButton(QPushButton* button, const QColor& tint, ControlSize s
                               .arg(rgba(hover), rgba(pressed)));
 }
 
-void styleBorderedButton(QPushButton* button, ControlSize size)
+void styleBorderedButton(QPushButton* button, ControlSize size, const QColor& labelColor)
 {
     const int vertical = size == ControlSize::Large ? 6 : 3;
     button->setFont(font(TextStyle::Body));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: rgba(0,0,0,0.055); color: rgba(0,0,0,0.85);"
-                       " border: 1px solid rgba(0,0,0,0.06); border-radius: 6px;"
-                       " padding: %1px 12px; }"
-                       "QPushButton:hover { background-color: rgba(0,0,0,0.085); }"
-                       "QPushButton:pressed { background-color: rgba(0,0,0,0.14); }"
-                       "QPushButton:disabled { color: rgba(0,0,0,0.26); }")
-            .arg(vertical));
+    button->setIcon(QIcon());
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(0,0,0,0.055); color: %2;"
+                                         " border: 1px solid rgba(0,0,0,0.06); border-radius: 6px;"
+                                         " padding: %1px 12px; }"
+                                         "QPushButton:hover { background-color: rgba(0,0,0,0.085); }"
+                                         "QPushButton:pressed { background-color: rgba(0,0,0,0.14); }"
+                                         "QPushButton:disabled { color: rgba(0,0,0,0.26); }")
+                              .arg(vertical)
+                              .arg(rgba(labelColor)));
 }
 
 void setLabelColor(QLabel* label, const QColor& color)

@@ -87,7 +87,9 @@ enum class ControlSize { Regular, Large };
 void styleProminentButton(QPushButton* button, const QColor& tint, ControlSize size = ControlSize::Large,
                           const QFont& labelFont = font(TextStyle::Body), int horizontalPadding = 14,
                           int verticalPadding = 5);
-void styleBorderedButton(QPushButton* button, ControlSize size = ControlSize::Regular);
+// `labelColor` defaults to the primary text colour; a destructive choice passes red.
+void styleBorderedButton(QPushButton* button, ControlSize size = ControlSize::Regular,
+                         const QColor& labelColor = QColor(0, 0, 0, 217));
 // Puts a symbol before the button's label, `pixelSize` high, with the platform's gap to the text.
 void setButtonSymbol(QPushButton* button, QStringView symbol, const QColor& color, int pixelSize);
 
