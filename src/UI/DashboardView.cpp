@@ -56,14 +56,10 @@ QLayout* DashboardView::makeHeader()
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
 
-    SymbolTileStyle tile;
-    tile.symbol = QStringLiteral("sparkles");
-    tile.edge = 64;
-    tile.cornerRadius = 18;
-    tile.fill = Theme::heroGradient();
-    tile.symbolPixelSize = 30;
-    tile.shadow = Theme::Shadow{Theme::withOpacity(Theme::blue(), 0.4), 16, QPointF(0, 6)};
-    row->addWidget(new SymbolTile(tile), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolTile(SymbolTileStyle::rounded(
+                       QStringLiteral("sparkles"), 64, 18, Theme::heroGradient(), 30,
+                       Theme::Shadow{Theme::withOpacity(Theme::blue(), 0.4), 16, QPointF(0, 6)})),
+                   0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);

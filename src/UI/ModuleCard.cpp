@@ -54,14 +54,8 @@ int wrappedHeight(const QString& text, const QFont& font, qreal width)
 SymbolTileStyle tileStyle(CleanerModule module)
 {
     const QColor accentColor = Theme::color(accent(module));
-    SymbolTileStyle style;
-    style.symbol = systemImage(module);
-    style.edge = tileEdge;
-    style.cornerRadius = 16;
-    style.fill = Theme::accentGradient(accentColor);
-    style.symbolPixelSize = 34;
-    style.shadow = Theme::Shadow{Theme::withOpacity(accentColor, 0.35), 10, QPointF(0, 4)};
-    return style;
+    return SymbolTileStyle::rounded(systemImage(module), tileEdge, 16, Theme::accentGradient(accentColor), 34,
+                                    Theme::Shadow{Theme::withOpacity(accentColor, 0.35), 10, QPointF(0, 4)});
 }
 
 } // namespace

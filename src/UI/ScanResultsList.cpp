@@ -76,13 +76,9 @@ QWidget* ScanResultsList::makeFooter(CleanerModule module)
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(16);
 
-    SymbolTileStyle badge;
-    badge.symbol = systemImage(module);
-    badge.edge = 44;
-    badge.cornerRadius = 12;
-    badge.fill = Theme::accentGradient(accentColor);
-    badge.symbolPixelSize = 22;
-    row->addWidget(new SymbolTile(badge), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolTile(SymbolTileStyle::rounded(systemImage(module), 44, 12,
+                                                           Theme::accentGradient(accentColor), 22)),
+                   0, Qt::AlignVCenter);
 
     auto* totals = new QVBoxLayout;
     totals->setSpacing(1);

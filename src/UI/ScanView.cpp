@@ -51,12 +51,8 @@ QLabel* symbolLabel(QStringView symbol, qreal pixelSize, const QColor& color)
 // The module's badge, for the confirmation dialog.
 QPixmap dialogBadge(CleanerModule module, qreal dpr)
 {
-    SymbolTileStyle style;
-    style.symbol = systemImage(module);
-    style.edge = 48;
-    style.cornerRadius = 12;
-    style.fill = Theme::accentGradient(Theme::color(accent(module)));
-    style.symbolPixelSize = 24;
+    const SymbolTileStyle style = SymbolTileStyle::rounded(
+        systemImage(module), 48, 12, Theme::accentGradient(Theme::color(accent(module))), 24);
     QPixmap pixmap(QSizeF(48 * dpr, 48 * dpr).toSize());
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);

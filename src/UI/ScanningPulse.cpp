@@ -19,14 +19,8 @@ constexpr qreal opaque = 0.8;
 
 SymbolTileStyle badgeStyle(const QColor& color)
 {
-    SymbolTileStyle style;
-    style.symbol = QStringLiteral("magnifyingglass");
-    style.edge = badgeEdge;
-    style.circle = true;
-    style.fill = Theme::accentGradient(color);
-    style.symbolPixelSize = 34;
-    style.shadow = Theme::Shadow{Theme::withOpacity(color, 0.4), 20, QPointF(0, 8)};
-    return style;
+    return SymbolTileStyle::round(QStringLiteral("magnifyingglass"), badgeEdge, Theme::accentGradient(color),
+                                  34, Theme::Shadow{Theme::withOpacity(color, 0.4), 20, QPointF(0, 8)});
 }
 
 // The platform's ease-out timing curve.

@@ -39,14 +39,10 @@ StorageOverviewCard::StorageOverviewCard(AppState& appState, VolumeQuery query, 
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(16);
 
-    SymbolTileStyle tile;
-    tile.symbol = QStringLiteral("internaldrive.fill");
-    tile.edge = 56;
-    tile.cornerRadius = 14;
-    tile.fill = Theme::heroGradient();
-    tile.symbolPixelSize = 26;
-    tile.shadow = Theme::Shadow{Theme::withOpacity(Theme::blue(), 0.35), 10, QPointF(0, 4)};
-    row->addWidget(new SymbolTile(tile), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolTile(SymbolTileStyle::rounded(
+                       QStringLiteral("internaldrive.fill"), 56, 14, Theme::heroGradient(), 26,
+                       Theme::Shadow{Theme::withOpacity(Theme::blue(), 0.35), 10, QPointF(0, 4)})),
+                   0, Qt::AlignVCenter);
 
     auto* info = new QVBoxLayout;
     info->setSpacing(6);

@@ -7,6 +7,28 @@
 
 namespace kelvora {
 
+SymbolTileStyle SymbolTileStyle::rounded(QString symbol, qreal edge, qreal cornerRadius, QBrush fill,
+                                         qreal symbolPixelSize, std::optional<Theme::Shadow> shadow)
+{
+    SymbolTileStyle style;
+    style.symbol = std::move(symbol);
+    style.edge = edge;
+    style.cornerRadius = cornerRadius;
+    style.fill = std::move(fill);
+    style.symbolPixelSize = symbolPixelSize;
+    style.shadow = shadow;
+    return style;
+}
+
+SymbolTileStyle SymbolTileStyle::round(QString symbol, qreal edge, QBrush fill, qreal symbolPixelSize,
+                                       std::optional<Theme::Shadow> shadow)
+{
+    SymbolTileStyle style =
+        rounded(std::move(symbol), edge, edge / 2, std::move(fill), symbolPixelSize, shadow);
+    style.circle = true;
+    return style;
+}
+
 SymbolTile::SymbolTile(SymbolTileStyle style, QWidget* parent) : QWidget(parent), m_style(std::move(style))
 {
     const int edge = qRound(m_style.edge);

@@ -21,6 +21,13 @@ struct SymbolTileStyle {
     qreal symbolPixelSize = 22;
     QColor symbolColor = Qt::white;
     std::optional<Theme::Shadow> shadow;
+
+    // A rounded-square badge.
+    static SymbolTileStyle rounded(QString symbol, qreal edge, qreal cornerRadius, QBrush fill,
+                                   qreal symbolPixelSize, std::optional<Theme::Shadow> shadow = std::nullopt);
+    // A round badge.
+    static SymbolTileStyle round(QString symbol, qreal edge, QBrush fill, qreal symbolPixelSize,
+                                 std::optional<Theme::Shadow> shadow = std::nullopt);
 };
 
 class SymbolTile : public QWidget {
