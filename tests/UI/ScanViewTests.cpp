@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,22 @@ TEST_F(ScanScreen, ResultsTickUntickAndSelectAll)
     EXPECT_EQ(results.foundTotal()->text(), "selected of 6 KB found");
     EXPECT_EQ(results.selectionButton()->text(), "Select All");
     EXPECT_TRUE(results.cleanButton()->isEnabled());
+
+    // Hovering the shield tells why the finding was not pre-selected.
+    {
+        QListView* list = results.list();
+        const QModelIndex index = model.index(model.rowOf(findings[2]));
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualRect(index);
+        auto* delegate = static_cast<ScanResultDelegate*>(list->itemDelegate());
+        const QPoint shield = delegate->rowGeometry(option, index).shield.center().toPoint();
+        ASSERT_FALSE(delegate->rowGeometry(option, index).shield.isEmpty());
+        EXPECT_TRUE(delegate->rowGeometry(option, model.index(model.rowOf(findings[0]))).shield.isEmpty());
+        QHelpEvent help(QEvent::ToolTip, shield, list->viewport()->mapToGlobal(shield));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), "Not selected by default — may be in use or needed by the system.");
+    }
 
     // Ticking the last unticked row by hand: the shield stays, the total grows, the label turns.
     clickCheckbox(findings[2]);

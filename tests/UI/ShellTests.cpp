@@ -4,6 +4,8 @@
 #include "UI/DashboardView.h"
 #include "UI/ModuleCard.h"
 #include "UI/PlaceholderView.h"
+#include "UI/ScanView.h"
+#include "UI/ScanViewModel.h"
 #include "UI/SidebarDelegate.h"
 #include "UI/StorageOverviewCard.h"
 
@@ -154,6 +156,27 @@ TEST_F(Shell, SidebarAndAppStateFollowEachOtherAndEveryChangeBuildsANewScreen)
     m_view->sidebar()->selectionModel()->clearSelection();
     EXPECT_FALSE(state.selectedModule());
     EXPECT_NE(qobject_cast<DashboardView*>(m_view->detailScreen()), nullptr);
+}
+
+TEST_F(Shell, EachScanningModuleGetsAFreshIdleScreen)
+{
+    clickSidebarRow(*m_view, CleanerModule::systemJunk);
+    auto* junk = qobject_cast<ScanView*>(m_view->detailScreen());
+    ASSERT_NE(junk, nullptr);
+    EXPECT_EQ(junk->module(), CleanerModule::systemJunk);
+    QTest::mouseClick(junk->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return junk->shownView() != ScanView::View::Scanning; }));
+    EXPECT_NE(junk->shownView(), ScanView::View::Idle);
+
+    for (CleanerModule module :
+         {CleanerModule::largeFiles, CleanerModule::duplicates, CleanerModule::systemJunk}) {
+        clickSidebarRow(*m_view, module);
+        auto* screen = qobject_cast<ScanView*>(m_view->detailScreen());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->module(), module);
+        EXPECT_EQ(screen->shownView(), ScanView::View::Idle);
+        EXPECT_TRUE(screen->viewModel().items().isEmpty());
+    }
 }
 
 TEST_F(Shell, ModuleCardSelectsItsModuleWithoutStartingAnything)
