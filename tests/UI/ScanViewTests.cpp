@@ -373,7 +373,8 @@ TEST_F(ScanScreen, RequestsAreTakenUpOnlyWhenIdleAndOnlyForThisModule)
     EXPECT_EQ(view.shownView(), ScanView::View::Scanning);
     EXPECT_FALSE(m_state.pendingScan());
 
-    // While busy: consumed and dropped.
+    // While busy: consumed and dropped, with no scanner asked for (one stands ready all the same).
+    m_scanners.next.append(std::make_shared<ImmediateScanner>(QList<ScanItem>{}));
     m_state.requestScan(CleanerModule::systemJunk);
     EXPECT_FALSE(m_state.pendingScan());
     EXPECT_EQ(m_scanners.handedOut, 1);
@@ -384,6 +385,7 @@ TEST_F(ScanScreen, RequestsAreTakenUpOnlyWhenIdleAndOnlyForThisModule)
     // While showing results: the list stays as it is.
     m_state.requestScan(CleanerModule::systemJunk);
     EXPECT_FALSE(m_state.pendingScan());
+    EXPECT_EQ(m_scanners.handedOut, 1);
     EXPECT_EQ(view.viewModel().items(), shown);
     EXPECT_EQ(view.shownView(), ScanView::View::Results);
 
@@ -393,6 +395,7 @@ TEST_F(ScanScreen, RequestsAreTakenUpOnlyWhenIdleAndOnlyForThisModule)
     EXPECT_EQ(view.viewModel().items(), shown);
 
     // Rescan still works normally afterwards.
+    m_scanners.next.clear();
     scanWith({}, view.results()->rescanButton());
     waitForView(ScanView::View::AllClean);
     EXPECT_EQ(m_scanners.handedOut, 2);
