@@ -107,7 +107,7 @@ int KelvoraApp::run()
 
 void KelvoraApp::terminate(int exitCode)
 {
-    // Discarding the windows discards their screens and view models, which cancels their scans.
+    // The windows go first, and their screens and view models with them; no update reaches them after.
     for (const QPointer<QMainWindow>& window : std::as_const(m_mainWindows))
         delete window.data();
     delete m_settingsWindow.data();

@@ -44,9 +44,9 @@ public:
     // Runs the event loop until the application quits, then ends the process without waiting for
     // background work (see `terminate`).
     int run();
-    // Asks running work to stop (each screen's view model cancels its scan when the screen goes), then
-    // ends the process at once: QCoreApplication's destructor would wait for the global thread pool, and a
-    // scan of a large home folder must not hold up quitting. Settings are stored as they change.
+    // Discards the windows, then ends the process at once: QCoreApplication's destructor would wait for the
+    // global thread pool, and a scan of a large home folder must not hold up quitting. Work still running
+    // ends with the process; settings are stored as they change, so nothing is lost.
     [[noreturn]] void terminate(int exitCode);
 
 private:
