@@ -1,7 +1,7 @@
 // In-process kernels of the walking scanners, with Google Benchmark:
 //     bench_kernels [--benchmark_filter=...]        tree from KELVORA_BENCH_TREE (default home-small)
-// SHA-256 throughput through OpenSSL EVP in the chunk size the duplicate finder reads, the bare walk
-// (listing only, and with a status per file), and the parallel size walk.
+// SHA-256 throughput through OpenSSL EVP in the chunk size the duplicate finder reads, the walk (listing
+// only, with a status per file, and read ahead), and the parallel size walk.
 
 #include "Core/Scanning/ScanModel.h"
 #include "Platform/FileWalker.h"
@@ -44,21 +44,27 @@ void Sha256(benchmark::State& state)
 }
 BENCHMARK(Sha256)->Arg(1 << 20)->Arg(4 << 20);
 
+// Arguments: status of every possible file (0/1), read ahead on the private pool (0/1). Pruned like the
+// home walk of the scanners: hidden entries and packages.
 void Walk(benchmark::State& state)
 {
-    const bool withStatus = state.range(0) != 0;
+    FileWalker::Options options;
+    options.skipHidden = true;
+    options.skipPackageDescendants = true;
+    options.statInAdvance = state.range(0) != 0;
+    options.readAhead = state.range(1) != 0;
     int64_t entries = 0;
     for (auto _ : state) {
-        FileWalker walker(tree());
+        FileWalker walker(tree(), options);
         while (const auto* entry = walker.next()) {
             ++entries;
-            if (withStatus && entry->mayBeRegularFile())
+            if (options.statInAdvance && entry->mayBeRegularFile())
                 benchmark::DoNotOptimize(entry->status());
         }
     }
     state.SetItemsProcessed(entries);
 }
-BENCHMARK(Walk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Walk)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TotalSize(benchmark::State& state)
 {

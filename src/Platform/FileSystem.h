@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kelvora::FileSystem {
@@ -42,6 +43,13 @@ qint64 allocatedSize(const QString& path);
 // Opens a folder for reading its entries without following a link in its last component. Works for
 // paths longer than the system's limit by descending one component at a time. -1 on failure.
 int openFolder(const QByteArray& nativePath);
+
+// The private pool of the file walks (the walker's read-ahead, the parallel size walk): plain threads, never
+// Qt's global pool, whose tasks may be the ones waiting for a walk. Higher priorities run first, equal ones
+// in the order given. Never destroyed, so quitting never waits for it. A task may wait only for work that
+// is already running, never for a task that may still be queued.
+void runInBackground(std::function<void()> task, int priority = 0);
+int backgroundThreadCount();
 
 // Hidden: the name begins with "." (on macOS also the UF_HIDDEN flag, checked by the listing).
 bool isHiddenName(const QByteArray& name);

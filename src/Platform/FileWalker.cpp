@@ -1,11 +1,13 @@
 #include "Platform/FileWalker.h"
 
+#include "Platform/FileWalkerInternals.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <vector>
+#include <mutex>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,109 +59,6 @@ bool FileWalker::isPackageName(QByteArrayView name)
             return true;
     return false;
 }
-
-// ---- Folder: one listing on the way down
-
-struct FileWalker::Folder {
-    struct Slot {
-        quint32 nameOffset = 0;
-        quint8 type = DT_UNKNOWN;
-        bool statRead = false;
-        std::optional<FileStatus> status;
-    };
-
-    State* state = nullptr;
-    QByteArray path; // native, absolute, no trailing "/" (except the root "/")
-    bool pathRoundTrips = true;
-    int depth = 0;
-    int fd = -1;
-    bool reopenFailed = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-    QByteArray names; // every name followed by a NUL
-    std::vector<Slot> slots;
-    size_t next = 0;
-
-    QByteArrayView name(quint32 index) const
-    {
-        const char* start = names.constData() + slots[index].nameOffset;
-        return QByteArrayView(start, qsizetype(std::strlen(start)));
-    }
-
-    QByteArray childPath(quint32 index) const
-    {
-        const QByteArrayView child = name(index);
-        QByteArray result;
-        result.reserve(path.size() + 1 + child.size());
-        result.append(path);
-        if (!path.endsWith('/'))
-            result.append('/');
-        result.append(child);
-        return result;
-    }
-
-    bool isHidden(quint32 index)
-    {
-        if (FileSystem::isHiddenName(name(index).toByteArray()))
-            return true;
-#ifdef Q_OS_MACOS
-        const auto& st = statusOf(index);
-        return st && st->hiddenFlag;
-#else
-        return false;
-#endif
-    }
-
-    const std::optional<FileStatus>& statusOf(quint32 index);
-
-    // One readdir pass over the open folder `dirFd` (which stays open). Statuses are read now when asked to,
-    // except for folders the listing already names as such and for hidden names that will be skipped.
-    bool read(int dirFd, bool statInAdvance, bool skipHidden)
-    {
-        const auto own = FileSystem::statusOf(dirFd);
-        if (!own)
-            return false;
-        device = own->device;
-        inode = own->inode;
-        const int listingFd = ::dup(dirFd);
-        if (listingFd < 0)
-            return false;
-        DIR* dir = ::fdopendir(listingFd);
-        if (!dir) {
-            ::close(listingFd);
-            return false;
-        }
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* n = entry->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                continue;
-            Slot slot;
-            slot.nameOffset = quint32(names.size());
-#if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN) // glibc says so; the BSDs always have it
-            slot.type = entry->d_type;
-#endif
-            names.append(n, qsizetype(std::strlen(n)) + 1);
-            slots.push_back(std::move(slot));
-        }
-        ::closedir(dir);
-        if (statInAdvance) {
-            for (quint32 i = 0; i < slots.size(); ++i) {
-                Slot& slot = slots[i];
-#ifndef Q_OS_MACOS
-                if (skipHidden && names.at(slot.nameOffset) == '.')
-                    continue;
-#else
-                Q_UNUSED(skipHidden)
-#endif
-                if (slot.type == DT_DIR)
-                    continue;
-                slot.statRead = true;
-                slot.status = FileSystem::statusAt(dirFd, names.constData() + slot.nameOffset);
-            }
-        }
-        return true;
-    }
-};
 
 // ---- Entry
 
@@ -230,8 +129,11 @@ struct FileWalker::State {
     bool skipCurrent = false;
     bool valid = false;
     int openFolders = 0;
+    std::shared_ptr<ReadAheadControl> readAhead; // only when reading ahead
 
     int folderDescriptor(Folder& folder);
+    void refill();
+    std::shared_ptr<ReadAheadJob> takeJob(Folder& parent, quint32 index);
     void closeShallowest(const Folder* keep);
     void adopt(std::unique_ptr<Folder> folder);
     void pop();
@@ -242,7 +144,7 @@ struct FileWalker::State {
 const std::optional<FileStatus>& FileWalker::Folder::statusOf(quint32 index)
 {
     Slot& slot = slots[index];
-    if (!slot.statRead) {
+    if (!slot.statRead && state) { // a listing read ahead has only what it read in advance until adopted
         slot.statRead = true;
         const int dirFd = state->folderDescriptor(*this);
         if (dirFd >= 0)
@@ -294,6 +196,11 @@ void FileWalker::State::adopt(std::unique_ptr<Folder> folder)
         ++openFolders;
     stack.push_back(std::move(folder));
     closeShallowest(stack.back().get());
+    if (readAhead) {
+        if (!stack.back()->planned)
+            readAhead->plan(*stack.back());
+        refill();
+    }
 }
 
 void FileWalker::State::pop()
@@ -303,7 +210,28 @@ void FileWalker::State::pop()
         ::close(folder.fd);
         --openFolders;
     }
-    stack.pop_back();
+    stack.pop_back(); // gives up its jobs not taken up
+    if (readAhead)
+        refill();
+}
+
+// Hands the pool the folders the walk will enter soonest: the deepest folder's next sub-folders first,
+// then those of the folders above it.
+void FileWalker::State::refill()
+{
+    for (auto it = stack.rbegin(); it != stack.rend() && readAhead->live.load() < readAheadBudget; ++it)
+        ReadAheadJob::submit(readAhead, **it);
+}
+
+std::shared_ptr<FileWalker::ReadAheadJob> FileWalker::State::takeJob(Folder& parent, quint32 index)
+{
+    const auto at = std::lower_bound(parent.candidates.begin(), parent.candidates.end(), index);
+    if (at == parent.candidates.end() || *at != index)
+        return nullptr;
+    const size_t position = size_t(at - parent.candidates.begin());
+    if (position >= parent.jobs.size() || !parent.jobs[position])
+        return nullptr;
+    return std::move(parent.jobs[position]);
 }
 
 bool FileWalker::State::wantsToEnter(const Entry& entry) const
@@ -318,6 +246,23 @@ bool FileWalker::State::wantsToEnter(const Entry& entry) const
 void FileWalker::State::enter(const Entry& entry)
 {
     Folder& parent = *entry.m_folder;
+    if (auto job = readAhead ? takeJob(parent, entry.m_index) : nullptr) {
+        int expected = ReadAheadJob::Queued;
+        if (!job->phase.compare_exchange_strong(expected, ReadAheadJob::Taken)) {
+            // Being read: it is nearly always done within the time a sleep and a wake-up would take.
+            for (int spin = 0; spin < 4000 && job->phase.load() != ReadAheadJob::Done; ++spin)
+                std::this_thread::yield();
+            std::unique_lock lock(job->mutex);
+            job->done.wait(lock, [&] { return job->phase.load() == ReadAheadJob::Done; });
+            if (job->result) {
+                auto folder = std::move(job->result);
+                lock.unlock();
+                adopt(std::move(folder));
+                return;
+            }
+        }
+        // Not started yet, or not readable by path (a mount point, a swapped folder): read it here.
+    }
     const int parentFd = folderDescriptor(parent);
     if (parentFd < 0)
         return;
@@ -359,6 +304,14 @@ FileWalker::FileWalker(const QString& root, Options options) : m_state(std::make
     }
     folder->fd = fd;
     m_state->valid = true;
+    if (m_state->options.readAhead) {
+        auto control = std::make_shared<ReadAheadControl>();
+        control->skipHidden = m_state->options.skipHidden;
+        control->skipPackageDescendants = m_state->options.skipPackageDescendants;
+        control->statInAdvance = m_state->options.statInAdvance;
+        control->shouldDescend = m_state->options.shouldDescend;
+        m_state->readAhead = std::move(control);
+    }
     m_state->adopt(std::move(folder));
 }
 
@@ -366,6 +319,9 @@ FileWalker::~FileWalker()
 {
     if (!m_state)
         return;
+    // Jobs still reading end without calling the filter again; those not started never will.
+    if (auto control = std::move(m_state->readAhead))
+        control->stop();
     while (!m_state->stack.empty())
         m_state->pop();
 }

@@ -24,17 +24,26 @@ namespace kelvora {
 // Not thread-safe: one walker belongs to one thread.
 class FileWalker final {
     struct Folder;
+    struct ReadAheadControl;
+    struct ReadAheadJob;
     struct State;
 
 public:
     class Entry;
-    // Decides from the parent's listing whether a folder is entered, before it is opened.
+    // Decides from the parent's listing whether a folder is entered, before it is opened. It may be called
+    // more than once for one folder and, when reading ahead, on the pool's threads (never after the walker
+    // is destroyed), so it must be thread-safe and depend on the entry's name and path alone.
     using DescendFilter = std::function<bool(const Entry&)>;
 
     struct Options {
         bool skipHidden = false;
         bool skipPackageDescendants = false;
         bool statInAdvance = false;
+        // Read folders ahead on a small private pool. What the caller sees (entries, order, statuses) is
+        // exactly what the one-thread walk gives, and a folder that the options or `shouldDescend` refuse
+        // is never opened; a folder refused only by skipDescendants() may have been read. Set
+        // statInAdvance too, or every status costs a reopening of its folder.
+        bool readAhead = false;
         DescendFilter shouldDescend;
     };
 

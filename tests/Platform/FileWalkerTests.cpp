@@ -283,6 +283,46 @@ TEST_F(FileWalkerTest, StatusesReadInAdvanceMatchThoseReadOnDemand)
     EXPECT_EQ(std::get<3>(onDemand["small"]), 1000000000LL * 1000000000LL);
 }
 
+TEST_F(FileWalkerTest, ReadAheadSeesExactlyWhatTheOneThreadWalkSees)
+{
+    // Wider than the read-ahead budget, deep, with every kind the walk treats apart.
+    for (int i = 0; i < 700; ++i)
+        writeFile(QStringLiteral("wide/d%1/f").arg(i), QByteArray(i % 5 + 1, 'w'));
+    for (int i = 0; i < 40; ++i)
+        writeFile(QStringLiteral("wide/d%1/sub/g").arg(i * 17));
+    writeFile(".hidden/h");
+    writeFile("Tool.app/Contents/x");
+    writeFile("filtered/never");
+    writeFile("skipped/not-yielded");
+    makeSymlink("wide/loop", home());
+    test::makeNativeFile(QFile::encodeName(path("wide")) + "/bad\xff");
+    ASSERT_EQ(test::makeDeepTree(QFile::encodeName(makeDir("deep")), 120, "level"), 120);
+
+    using Seen = QList<std::tuple<QByteArray, bool, int, int, qint64, qint64>>;
+    auto collect = [&](bool readAhead, bool statInAdvance) {
+        FileWalker::Options options;
+        options.skipHidden = true;
+        options.skipPackageDescendants = true;
+        options.statInAdvance = statInAdvance;
+        options.readAhead = readAhead;
+        options.shouldDescend = [](const FileWalker::Entry& e) { return e.name() != "filtered"; };
+        FileWalker walker(home(), options);
+        Seen seen;
+        while (const auto* e = walker.next()) {
+            const auto& st = e->status();
+            seen.append({e->nativePath(), e->roundTrips(), e->depth(), st ? int(st->type) : -1,
+                         st ? st->size : -1, st ? st->allocatedSize : -1});
+            if (e->name() == "skipped" || e->name().endsWith("7"))
+                walker.skipDescendants();
+        }
+        return seen;
+    };
+    const Seen oneThread = collect(false, false);
+    ASSERT_GT(oneThread.size(), 1500);
+    for (const bool statInAdvance : {false, true})
+        EXPECT_EQ(collect(true, statInAdvance), oneThread) << statInAdvance;
+}
+
 TEST(FileWalkerPackages, KnownKindsInAnyCase)
 {
     for (const char* name : {"A.app", "x.framework", "Pane.prefPane", "Pane.PREFPANE", "Lib.photoslibrary",

@@ -3,8 +3,6 @@
 #include "Platform/FileSystem.h"
 
 #include <QFile>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -23,21 +21,8 @@ namespace kelvora::FileSizeCalculator {
 namespace {
 
 // A size walk has no order to keep, so its folders are spread over a few threads: the caller's own and
-// helpers from a private pool (never the global one, whose tasks may be the callers). The caller alone can
-// finish any walk, so a helper that never gets a thread delays nothing but itself.
-constexpr int maxHelpers = 15;
-
-QThreadPool& helperPool()
-{
-    // Never destroyed: quitting must not wait for a walk that is still running.
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, maxHelpers));
-        p->setExpiryTimeout(2000);
-        return p;
-    }();
-    return *pool;
-}
+// helpers from the file walks' private pool. The caller alone can finish any walk, so a helper that never
+// gets a thread delays nothing but itself.
 
 bool isDotOrDotDot(const char* name)
 {
@@ -97,7 +82,7 @@ private:
     void startHelpers(std::unique_lock<std::mutex>& lock)
     {
         const size_t idle = m_waiting;
-        const size_t capacity = size_t(helperPool().maxThreadCount());
+        const size_t capacity = size_t(FileSystem::backgroundThreadCount());
         int wanted = 0;
         while (m_helpers < capacity && m_pending.size() > idle + size_t(wanted)) {
             ++m_helpers;
@@ -108,7 +93,7 @@ private:
         lock.unlock();
         for (int i = 0; i < wanted; ++i) {
             // The helper keeps the walk alive; it finds nothing left to do if it starts late.
-            helperPool().start([self = shared_from_this()] { self->work(); });
+            FileSystem::runInBackground([self = shared_from_this()] { self->work(); });
         }
         lock.lock();
     }

@@ -46,6 +46,9 @@ void run(const QString& root, const std::stop_token& stop, const SampleCallback&
     FileWalker::Options options;
     options.skipHidden = true;
     options.skipPackageDescendants = true;
+    // Every regular file needs its status, and the pool reads them with the folders it reads ahead.
+    options.statInAdvance = true;
+    options.readAhead = true;
     options.shouldDescend = [&](const FileWalker::Entry& entry) {
         if (isLibrary(entry))
             return false;
