@@ -288,8 +288,10 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
     // reuses a handful of cached masks.
     const qreal radius = std::round(shadow.radius * 2) / 2;
     const QColor opaque = QColor(shadow.color.rgb());
-    const QString key = QStringLiteral("kelvora-shadow:%1:%2:%3:%4:%5:%6")
+    const QString key = QStringLiteral("kelvora-shadow:%1:%2:%3:%4:%5:%6:%7:%8")
                             .arg(pathHash(shape, bounds.topLeft()))
+                            .arg(shadow.offset.x())
+                            .arg(shadow.offset.y())
                             .arg(qRound(bounds.width() * 4))
                             .arg(qRound(bounds.height() * 4))
                             .arg(radius)
@@ -317,6 +319,13 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
             QPainter tint(&tinted);
             tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             tint.drawImage(0, 0, mask);
+            // Nothing of the shadow lies under the shape itself: a translucent fill must not look dirty.
+            tint.setCompositionMode(QPainter::CompositionMode_Clear);
+            tint.setRenderHint(QPainter::Antialiasing);
+            tint.scale(dpr, dpr);
+            tint.translate(margin - bounds.left() - shadow.offset.x(),
+                           margin - bounds.top() - shadow.offset.y());
+            tint.fillPath(shape, Qt::black);
         }
         pixmap = QPixmap::fromImage(tinted);
         pixmap.setDevicePixelRatio(dpr);

@@ -72,7 +72,8 @@ struct Shadow {
     qreal radius = 0;
     QPointF offset;
 };
-// Paints the blurred shadow of `shape` (in painter coordinates). Blurred masks are cached by size.
+// Paints the blurred shadow of `shape` (in painter coordinates), outside the shape only, so that a
+// translucent fill over it stays clean. Blurred masks are cached by size.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
 // How far a shadow can reach beyond its shape, for effects that paint outside a widget.
 qreal shadowReach(const Shadow& shadow);
