@@ -47,7 +47,7 @@ const QHash<QString, QString>& mapping()
         {QStringLiteral("lock.shield.fill"), QStringLiteral("shield-lock-fill")},
         {QStringLiteral("macwindow"), QStringLiteral("window")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
-        {QStringLiteral("magnifyingglass.circle"), QStringLiteral("search-heart")},
+        {QStringLiteral("magnifyingglass.circle"), QStringLiteral("search")},
         {QStringLiteral("memorychip"), QStringLiteral("memory")},
         {QStringLiteral("network"), QStringLiteral("globe")},
         {QStringLiteral("photo.fill"), QStringLiteral("image-fill")},
