@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#endif
 #include <unistd.h>
 
 using namespace kelvora;
@@ -322,6 +325,40 @@ TEST_F(FileWalkerTest, ReadAheadSeesExactlyWhatTheOneThreadWalkSees)
     for (const bool statInAdvance : {false, true})
         EXPECT_EQ(collect(true, statInAdvance), oneThread) << statInAdvance;
 }
+
+#ifdef Q_OS_LINUX
+TEST_F(FileWalkerTest, ReadAheadNeverOpensARefusedFolder)
+{
+    // Each of these is refused from its parent's listing, so no thread may open it, not even to look.
+    const QStringList refused{makeDir("a/refused"), makeDir("a/.hidden"), makeDir("a/Tool.app"),
+                              makeDir("b/deeper/refused")};
+    for (const QString& folder : refused)
+        writeFile(folder.mid(home().size() + 1) + "/inside");
+    for (int i = 0; i < 50; ++i)
+        writeFile(QStringLiteral("c/d%1/f").arg(i));
+    const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(notify, 0);
+    for (const QString& folder : refused)
+        ASSERT_GE(::inotify_add_watch(notify, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+
+    FileWalker::Options options;
+    options.skipHidden = true;
+    options.skipPackageDescendants = true;
+    options.statInAdvance = true;
+    options.readAhead = true;
+    options.shouldDescend = [](const FileWalker::Entry& e) { return e.name() != "refused"; };
+    int entries = 0;
+    {
+        FileWalker walker(home(), options);
+        while (walker.next())
+            ++entries;
+    }
+    EXPECT_GT(entries, 100);
+    char events[4096];
+    EXPECT_LT(::read(notify, events, sizeof events), 0) << "a refused folder was opened";
+    ::close(notify);
+}
+#endif
 
 TEST(FileWalkerPackages, KnownKindsInAnyCase)
 {
