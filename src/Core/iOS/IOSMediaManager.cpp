@@ -67,16 +67,23 @@ QString trimmedBlanks(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
+// One line of the tool's output without the prompt that may stand before it (text ending in "> ").
+QString withoutPrompt(QStringView line)
+{
+    const QLatin1StringView marker("> ");
+    QString piece = trimmedBlanks(line);
+    if (const qsizetype at = piece.lastIndexOf(marker); at >= 0)
+        piece = trimmedBlanks(QStringView(piece).sliced(at + marker.size()));
+    return piece;
+}
+
 // The entry names in the tool's output: one a line, possibly after a prompt ending in "> ", folders with
 // a trailing "/"; error reports begin with "Error" or hold ": ".
 QStringList parseNames(const QString& output)
 {
     QStringList names;
-    const QString marker = QStringLiteral("> ");
     for (const QStringView line : QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QString piece = trimmedBlanks(line);
-        if (const qsizetype at = piece.lastIndexOf(marker); at >= 0)
-            piece = trimmedBlanks(QStringView(piece).sliced(at + marker.size()));
+        QString piece = withoutPrompt(line);
         if (piece.isEmpty() || piece == QLatin1String(".") || piece == QLatin1String("..") ||
             piece.startsWith(QLatin1String("Error")) || piece.contains(QLatin1String(": ")))
             continue;
@@ -93,11 +100,12 @@ QString outputText(const ChildProcess::Result& run)
     return ChildProcess::decodeUtf8(run.standardOutput).value_or(QString());
 }
 
-// Whether the tool said it could not do what it was asked (its errors go to standard output).
+// Whether the tool said it could not do what it was asked (its errors go to standard output, after the
+// prompt when there is one).
 bool reportsError(const QString& output)
 {
     for (const QStringView line : QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (trimmedBlanks(line).startsWith(QLatin1String("Error")))
+        if (withoutPrompt(line).startsWith(QLatin1String("Error")))
             return true;
     return false;
 }

@@ -275,10 +275,14 @@ TEST_F(IOSMediaManagerTest, UnverifiableDeletesCountAsStillPresent)
     EXPECT_EQ(manager().deleteFiles(paths, kUdid), paths);
     EXPECT_TRUE(m_afc.exists("/DCIM/100APPLE/IMG_0001.JPG"));
 
-    // A listing that reports an error proves nothing either.
+    // A listing that reports an error proves nothing either, also when a prompt stands before the error.
     m_afc.setConnectedDevice(kUdid.toUtf8());
-    EXPECT_EQ(manager().deleteFiles({QStringLiteral("/DCIM/999MISSING/IMG_0002.JPG")}, kUdid),
-              QStringList({"/DCIM/999MISSING/IMG_0002.JPG"}));
+    for (const QByteArray prompt : {QByteArray(), QByteArray("afc:/ > ")}) {
+        m_afc.setPrompt(prompt);
+        EXPECT_EQ(manager().deleteFiles({QStringLiteral("/DCIM/999MISSING/IMG_0002.JPG")}, kUdid),
+                  QStringList({"/DCIM/999MISSING/IMG_0002.JPG"}))
+            << prompt.constData();
+    }
 }
 
 // Names from the device are outside input: each path is one argument of its command, whatever it holds.
