@@ -3,6 +3,7 @@
 #include "Core/iOS/IOSTools.h"
 #include "Core/Scanning/ScanModel.h"
 #include "Platform/ChildProcess.h"
+#include "Platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,15 +312,21 @@ QStringList IOSMediaManager::deleteFiles(const QStringList& paths, const QString
 void IOSMediaManager::exportFile(const IOSMediaFile& file, const QString& udid,
                                  const QString& destinationFolder) const
 {
+    if (!IOSTools::toolPath(kTool, m_toolDirectories))
+        throw MediaError::toolMissing();
     const MediaError failed = MediaError::afcFailed(QStringLiteral("Export failed for ") + file.name);
     if (!isPlainFileName(file.name) || !isSendable(file.path))
+        throw failed;
+    const QString folder = QDir(destinationFolder).absolutePath();
+    // The tool runs inside the destination; without that folder there is simply no copy, which is a
+    // failed export rather than a tool that could not be started.
+    if (!FileSystem::isDirectory(folder, FileSystem::Links::Follow))
         throw failed;
 
     // The tool writes a fresh ASCII name of ours in the destination (its working folder), so the local side
     // never depends on what its command reader can carry; the copy then takes its real name.
     const QString staging =
         QStringLiteral(".kelvora-export-%1.part").arg(QUuid::createUuid().toString(QUuid::Id128));
-    const QString folder = QDir(destinationFolder).absolutePath();
     const QByteArray stagingPath = QFile::encodeName(folder + QLatin1Char('/') + staging);
     try {
         runAFC({QStringLiteral("get ") + quoted(file.path) + QLatin1Char(' ') + quoted(staging)}, udid,

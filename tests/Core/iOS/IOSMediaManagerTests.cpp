@@ -221,6 +221,10 @@ TEST_F(IOSMediaManagerTest, ToolLookupUsesOnlyTheGivenFoldersInOrder)
                 {QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG"), QStringLiteral("IMG_0001.JPG")}, kUdid,
                 makeDir("out"));
         },
+        [&] {
+            missing.exportFile({QStringLiteral("/DCIM/100APPLE/a\nb"), QStringLiteral("..")}, kUdid,
+                               path("none"));
+        },
     };
     for (const auto& operation : operations) {
         try {
@@ -436,6 +440,15 @@ TEST_F(IOSMediaManagerTest, FailedExportsLeaveNothingBehind)
             EXPECT_EQ(error.description(), QStringLiteral("Export failed for ") + name);
         }
     }
+    // Without the destination folder there is nowhere to copy to: a failed export, and nothing is made.
+    try {
+        manager().exportFile({QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG"), QStringLiteral("IMG_0001.JPG")},
+                             kUdid, path("no such folder"));
+        ADD_FAILURE() << "no failure";
+    } catch (const IOSMediaManager::MediaError& error) {
+        EXPECT_EQ(error.description(), QStringLiteral("Export failed for IMG_0001.JPG"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("no such folder")));
     EXPECT_EQ(m_afc.runs().size(), 1);
     EXPECT_TRUE(destinationEntries(out).isEmpty());
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/escape.JPG")));
@@ -443,15 +456,26 @@ TEST_F(IOSMediaManagerTest, FailedExportsLeaveNothingBehind)
 
 TEST_F(IOSMediaManagerTest, ToolStartFailurePassesThrough)
 {
-    m_afc.addFile("/DCIM/100APPLE/IMG_0001.JPG");
-    try {
-        manager().exportFile({QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG"), QStringLiteral("IMG_0001.JPG")},
-                             kUdid, path("no such folder"));
-        ADD_FAILURE() << "no failure";
-    } catch (const ProcessStartError& error) {
-        EXPECT_FALSE(error.description().isEmpty());
+    // Found by the lookup (an executable file), refused by the system (its interpreter does not exist).
+    FakeTools broken(QStringLiteral("broken"));
+    broken.writeExecutable(QStringLiteral("afcclient"), "#!/nonexistent/interpreter\n");
+    const IOSMediaManager unstartable({broken.folder()});
+    const IOSMediaFile file{QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG"), QStringLiteral("IMG_0001.JPG")};
+    const QString out = makeDir("out");
+    const std::function<void()> operations[] = {
+        [&] { unstartable.listMedia(kUdid); },
+        [&] { unstartable.deleteFiles({file.path}, kUdid); },
+        [&] { unstartable.exportFile(file, kUdid, out); },
+    };
+    for (const auto& operation : operations) {
+        try {
+            operation();
+            ADD_FAILURE() << "no failure";
+        } catch (const ProcessStartError& error) {
+            EXPECT_FALSE(error.description().isEmpty());
+        }
     }
-    EXPECT_FALSE(QFileInfo::exists(path("no such folder")));
+    EXPECT_TRUE(destinationEntries(out).isEmpty());
 }
 
 TEST_F(IOSMediaManagerTest, EveryRunIsBoundedByItsOwnTimeLimit)
