@@ -1,19 +1,32 @@
 #include "Core/Scanning/ScanModel.h"
 
-#include <QFileInfo>
 #include <QHashFunctions>
 
 #include <array>
 #include <cmath>
 
 namespace kelvora {
+namespace {
+
+// The last component as a file URL names it: a folder's path may end in "/", which names the folder itself.
+QString lastPathComponent(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == QLatin1Char('/'))
+        --end;
+    if (end == 1 && path[0] == QLatin1Char('/'))
+        return QStringLiteral("/");
+    return path.left(end).section(QLatin1Char('/'), -1);
+}
+
+} // namespace
 
 ScanItem::ScanItem(QString url_, std::optional<QString> displayName_, QString category_, qint64 size,
                    bool selectable)
     : id(QUuid::createUuid()), url(std::move(url_)), category(std::move(category_)), sizeInBytes(size),
       selectableByDefault(selectable)
 {
-    displayName = displayName_ ? *displayName_ : QFileInfo(url).fileName();
+    displayName = displayName_ ? *displayName_ : lastPathComponent(url);
 }
 
 size_t qHash(const ScanItem& item, size_t seed) noexcept

@@ -62,6 +62,9 @@ TEST(ScanItem, IdentityAndDefaultDisplayName)
     EXPECT_EQ(copy, a);
     EXPECT_EQ(qHash(copy), qHash(a));
     EXPECT_EQ(ScanItem(a.url, QStringLiteral("Shown"), a.category, 1, false).displayName, QStringLiteral("Shown"));
+    // A folder's path may end in "/": the name is still the folder's own.
+    EXPECT_EQ(ScanItem(a.url + QStringLiteral("/"), std::nullopt, a.category, 1, false).displayName,
+              QStringLiteral("com.example.app"));
 }
 
 class TotalSize : public kelvora::test::TempHome {};
