@@ -34,10 +34,10 @@ QString rawValue(MaintenanceTask task)
     return QString::fromLatin1(info(task).rawValue);
 }
 
-std::optional<MaintenanceTask> maintenanceTaskFromRawValue(QStringView raw)
+std::optional<MaintenanceTask> maintenanceTaskFromRawValue(QAnyStringView raw)
 {
     for (MaintenanceTask task : allMaintenanceTasks) {
-        if (raw == QLatin1StringView(info(task).rawValue))
+        if (QAnyStringView::compare(raw, QLatin1StringView(info(task).rawValue)) == 0)
             return task;
     }
     return std::nullopt;

@@ -5,9 +5,9 @@
 
 #include "Platform/ChildProcess.h"
 
+#include <QAnyStringView>
 #include <QFuture>
 #include <QString>
-#include <QStringView>
 
 #include <array>
 #include <exception>
@@ -33,7 +33,7 @@ inline QString id(MaintenanceTask task)
     return rawValue(task);
 }
 // The case whose raw value is exactly `raw` (case-sensitive), or none.
-std::optional<MaintenanceTask> maintenanceTaskFromRawValue(QStringView raw);
+std::optional<MaintenanceTask> maintenanceTaskFromRawValue(QAnyStringView raw);
 
 // Localisation keys (the English text).
 QString title(MaintenanceTask task);

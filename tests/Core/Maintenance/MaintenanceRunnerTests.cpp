@@ -153,7 +153,9 @@ TEST(MaintenanceTaskTest, RawValuesRoundTripAndNothingElseParses)
         EXPECT_EQ(maintenanceTaskFromRawValue(rawValue(task)), task);
     EXPECT_EQ(rawValue(allMaintenanceTasks.front()), "freeRAM");
     for (const char* other : {"", "freeram", "FreeRAM", "freeRAM ", "purge"})
-        EXPECT_EQ(maintenanceTaskFromRawValue(QString(other)), std::nullopt) << other;
+        EXPECT_EQ(maintenanceTaskFromRawValue(other), std::nullopt) << other;
+    EXPECT_EQ(maintenanceTaskFromRawValue("flushDNS"), MaintenanceTask::flushDNS);
+    EXPECT_EQ(maintenanceTaskFromRawValue(u"reindexSpotlight"), MaintenanceTask::reindexSpotlight);
 }
 
 } // namespace
