@@ -4,6 +4,7 @@
 #include "Platform/Settings.h"
 #include "UI/ElidedLabel.h"
 #include "UI/ModuleHeroIcon.h"
+#include "UI/NumericTextLabel.h"
 #include "UI/ScanningPulse.h"
 #include "UI/ScanResultsList.h"
 #include "UI/ScanViewModel.h"
@@ -146,7 +147,10 @@ QWidget* ScanView::makeScanningView()
     QFont heading = Theme::font(Theme::TextStyle::Title2);
     heading.setWeight(QFont::DemiBold);
     add(column, Theme::makeLabel(QStringLiteral("Scanning…"), heading, Theme::primary(palette())));
-    m_foundLabel = Theme::makeLabel(QString(), Theme::font(Theme::TextStyle::Title3), accentColor);
+    m_foundLabel = new NumericTextLabel;
+    m_foundLabel->setFont(Theme::font(Theme::TextStyle::Title3));
+    m_foundLabel->setColor(accentColor);
+    m_foundLabel->setAlignment(Qt::AlignHCenter);
     add(column, m_foundLabel);
     m_pathLabel = new ElidedLabel(Qt::ElideMiddle);
     m_pathLabel->setFont(Theme::font(Theme::TextStyle::Caption));
@@ -239,7 +243,9 @@ void ScanView::showPhase()
 void ScanView::showProgress()
 {
     const ScanProgress& progress = m_viewModel->progress();
-    m_foundLabel->setText(QStringLiteral("%1 found").arg(formattedBytes(progress.bytesFound)));
+    m_foundLabel->setText(QStringLiteral("%1 found").arg(formattedBytes(progress.bytesFound)),
+                          progress.bytesFound < m_foundBytes);
+    m_foundBytes = progress.bytesFound;
     m_pathLabel->setText(progress.currentPath);
 }
 

@@ -24,6 +24,7 @@ namespace kelvora {
 
 class AppState;
 class ElidedLabel;
+class NumericTextLabel;
 class ScanResultsList;
 class ScanViewModel;
 
@@ -60,7 +61,7 @@ public:
     QPushButton* cancelButton() const { return m_cancelButton; }
     QPushButton* allCleanScanAgainButton() const { return m_allCleanScanAgain; }
     QPushButton* cleanedScanAgainButton() const { return m_cleanedScanAgain; }
-    QLabel* foundLabel() const { return m_foundLabel; }
+    NumericTextLabel* foundLabel() const { return m_foundLabel; }
     ElidedLabel* currentPathLabel() const { return m_pathLabel; }
     QLabel* freedLabel() const { return m_freedLabel; }
     QLabel* doneCountLabel() const { return m_doneLabel; }
@@ -92,7 +93,8 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_allCleanScanAgain = nullptr;
     QPushButton* m_cleanedScanAgain = nullptr;
-    QLabel* m_foundLabel = nullptr;
+    NumericTextLabel* m_foundLabel = nullptr;
+    qint64 m_foundBytes = 0; // the figure shown, so a smaller one rolls the other way
     ElidedLabel* m_pathLabel = nullptr;
     QLabel* m_freedLabel = nullptr;
     QLabel* m_doneLabel = nullptr;

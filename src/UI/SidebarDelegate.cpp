@@ -16,7 +16,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect r = option.rect;
     const QString text = index.data(Qt::DisplayRole).toString();
     if (index.data(IsSectionRole).toBool()) {
-        painter->setFont(Theme::systemFont(11, QFont::DemiBold));
+        QFont heading = Theme::font(Theme::TextStyle::Subheadline);
+        heading.setWeight(QFont::DemiBold);
+        painter->setFont(heading);
         painter->setPen(Theme::withOpacity(Theme::primary(option.palette), 0.45));
         painter->drawText(r.adjusted(18, 0, -10, -5), Qt::AlignLeft | Qt::AlignBottom, text);
         painter->restore();

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleFactory>
 
 #include <algorithm>
@@ -180,27 +181,43 @@ QFont systemFont(qreal pixelSize, QFont::Weight weight, bool rounded)
     return font;
 }
 
+qreal textScale()
+{
+    static const qreal scale = [] {
+        // The platform theme's own font: QApplication::font() is ours once the application look is set.
+        const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        qreal pixels = desktop.pixelSize();
+        if (pixels <= 0 && desktop.pointSizeF() > 0) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            pixels = desktop.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 72.0) / 72.0;
+        }
+        return pixels > 0 ? pixels / 13.0 : 1.0;
+    }();
+    return scale;
+}
+
 QFont font(TextStyle style)
 {
+    const qreal s = textScale();
     switch (style) {
     case TextStyle::Title:
-        return systemFont(22);
+        return systemFont(22 * s);
     case TextStyle::Title2:
-        return systemFont(17);
+        return systemFont(17 * s);
     case TextStyle::Title3:
-        return systemFont(15);
+        return systemFont(15 * s);
     case TextStyle::Headline:
-        return systemFont(13, QFont::DemiBold);
+        return systemFont(13 * s, QFont::DemiBold);
     case TextStyle::Body:
-        return systemFont(13);
+        return systemFont(13 * s);
     case TextStyle::Callout:
-        return systemFont(12);
+        return systemFont(12 * s);
     case TextStyle::Subheadline:
-        return systemFont(11);
+        return systemFont(11 * s);
     case TextStyle::Caption:
-        return systemFont(10);
+        return systemFont(10 * s);
     }
-    return systemFont(13);
+    return systemFont(13 * s);
 }
 
 namespace {

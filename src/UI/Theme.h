@@ -58,9 +58,12 @@ QLinearGradient accentGradient(const QColor& color);
 // A rounded rectangle with corners close to the platform's continuous curve.
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 
-// Text styles in the platform's sizes (logical pixels).
+// Text styles in the platform's sizes (logical pixels: body 13, title 22, caption 10, ...), all scaled by
+// `textScale()` so that they keep their proportions on a desktop whose base font is another size.
 enum class TextStyle { Title, Title2, Title3, Headline, Body, Callout, Subheadline, Caption };
 QFont font(TextStyle style);
+// The desktop's base font size over the platform's body size (13); 1 where they agree, as on macOS.
+qreal textScale();
 // The system font at a size, with a weight; `rounded` asks for the rounded design where the system has it.
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
 // The family every screen uses, or empty for the toolkit's default.

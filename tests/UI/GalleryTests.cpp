@@ -8,6 +8,7 @@
 #include "UI/DashboardView.h"
 #include "UI/ModuleCard.h"
 #include "UI/ModuleHeroIcon.h"
+#include "UI/NumericTextLabel.h"
 #include "UI/ScanningPulse.h"
 #include "UI/ScanView.h"
 #include "UI/ScanViewModel.h"
@@ -258,6 +259,13 @@ TEST_F(GalleryScan, EveryPhaseOfEachScanningModule)
         ASSERT_NE(pulse, nullptr);
         pulse->ping().pause();
         pulse->ping().setCurrentTime(420);
+        // The found figure caught in mid-roll from zero, then settled.
+        QVariantAnimation& roll = view.foundLabel()->transition();
+        ASSERT_TRUE(view.foundLabel()->isTransitioning());
+        roll.pause();
+        roll.setCurrentTime(roll.duration() * 2 / 5);
+        save(view, stem + QStringLiteral("2-scanning-rolling"), false);
+        roll.setCurrentTime(roll.duration());
         save(view, stem + QStringLiteral("2-scanning"));
         blocking->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownView() == ScanView::View::Results; }));

@@ -2,6 +2,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "UI/ElidedLabel.h"
+#include "UI/NumericTextLabel.h"
 #include "UI/ScanResultDelegate.h"
 #include "UI/ScanResultsList.h"
 #include "UI/ScanResultsModel.h"

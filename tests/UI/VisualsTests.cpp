@@ -1,13 +1,18 @@
 #include "UI/CardFrame.h"
 #include "UI/ModuleHeroIcon.h"
+#include "UI/NumericTextLabel.h"
 #include "UI/ScanningPulse.h"
 #include "UI/Symbols.h"
 #include "UI/Theme.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QVBoxLayout>
 
@@ -99,6 +104,32 @@ TEST(Theme, NamedColorsAndGradients)
     EXPECT_EQ(&Theme::heroGradient(), &Theme::heroGradient());
 }
 
+TEST(Theme, TextStylesTakeTheDesktopsBaseSizeAndKeepTheirProportions)
+{
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const qreal base =
+        desktop.pixelSize() > 0
+            ? desktop.pixelSize()
+            : desktop.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72;
+    ASSERT_GT(base, 0);
+    const struct {
+        Theme::TextStyle style;
+        qreal platformSize;
+    } styles[] = {
+        {Theme::TextStyle::Title, 22},       {Theme::TextStyle::Title2, 17},  {Theme::TextStyle::Title3, 15},
+        {Theme::TextStyle::Headline, 13},    {Theme::TextStyle::Body, 13},    {Theme::TextStyle::Callout, 12},
+        {Theme::TextStyle::Subheadline, 11}, {Theme::TextStyle::Caption, 10},
+    };
+    for (const auto& [style, platformSize] : styles) {
+        SCOPED_TRACE(platformSize);
+        EXPECT_EQ(Theme::font(style).pixelSize(), qRound(platformSize * base / 13));
+    }
+    EXPECT_EQ(Theme::font(Theme::TextStyle::Body).pixelSize(), qRound(base)) << "body is the desktop's font";
+    EXPECT_EQ(Theme::font(Theme::TextStyle::Headline).weight(), QFont::DemiBold);
+    Theme::applyApplicationLook();
+    EXPECT_EQ(QApplication::font().pixelSize(), qRound(base));
+}
+
 TEST(SharedVisuals, KeepTheirOwnSize)
 {
     // A card follows its content's bounds: the shadow adds nothing to the layout.
@@ -150,4 +181,93 @@ TEST(ScanningPulse, PingsWithAnEaseOutCycleThatNeverReverses)
     ping.setCurrentTime(1500 + 1);
     EXPECT_NEAR(pulse.ringScale(), 0.8, 0.01);
     EXPECT_NEAR(pulse.ringOpacity(), 0.8, 0.01);
+}
+
+namespace {
+
+QImage pictureOf(NumericTextLabel& label)
+{
+    return label.grab().toImage();
+}
+
+// A label showing `text` at once, in the look of the labels under test.
+QImage settledPicture(const QString& text, Qt::Alignment alignment)
+{
+    NumericTextLabel label;
+    label.setFont(Theme::font(Theme::TextStyle::Title3));
+    label.setFixedSize(240, 30);
+    label.setAlignment(alignment);
+    label.setText(text);
+    return pictureOf(label);
+}
+
+} // namespace
+
+TEST(NumericText, DigitsRollToTheNewFigureAndSettleOnIt)
+{
+    for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignHCenter}) {
+        SCOPED_TRACE(static_cast<int>(alignment));
+        NumericTextLabel label;
+        label.setFont(Theme::font(Theme::TextStyle::Title3));
+        label.setFixedSize(240, 30);
+        label.setAlignment(alignment);
+        label.setText(QStringLiteral("1.5 MB found"));
+        label.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+        EXPECT_FALSE(label.isTransitioning()) << "the first figure is shown at once";
+        label.setText(QStringLiteral("1.5 MB found"));
+        EXPECT_FALSE(label.isTransitioning()) << "nothing changed";
+
+        label.setText(QStringLiteral("12.7 MB found"));
+        EXPECT_EQ(label.text(), "12.7 MB found");
+        ASSERT_TRUE(label.isTransitioning());
+        QVariantAnimation& roll = label.transition();
+        roll.pause();
+        roll.setCurrentTime(roll.duration() / 2);
+        const QImage rollingUp = pictureOf(label);
+        EXPECT_NE(rollingUp, settledPicture("12.7 MB found", alignment));
+        EXPECT_NE(rollingUp, settledPicture("1.5 MB found", alignment));
+
+        // Ended, nothing of the old figure is left.
+        QSignalSpy finished(&roll, &QVariantAnimation::finished);
+        roll.resume();
+        ASSERT_TRUE(finished.wait());
+        EXPECT_FALSE(label.isTransitioning());
+        EXPECT_EQ(pictureOf(label), settledPicture("12.7 MB found", alignment));
+
+        // A smaller figure rolls the other way.
+        label.setText(QStringLiteral("1.5 MB found"), true);
+        label.setText(QStringLiteral("12.7 MB found"), false);
+        roll.pause();
+        roll.setCurrentTime(roll.duration() / 2);
+        const QImage up = pictureOf(label);
+        label.setText(QStringLiteral("1.5 MB found"));
+        label.setText(QStringLiteral("12.7 MB found"), true);
+        roll.pause();
+        roll.setCurrentTime(roll.duration() / 2);
+        EXPECT_NE(pictureOf(label), up);
+        roll.setCurrentTime(roll.duration());
+        EXPECT_EQ(pictureOf(label), settledPicture("12.7 MB found", alignment));
+    }
+}
+
+TEST(NumericText, HiddenChangesAreShownAtOnceAndARollHasRoomForTheWiderText)
+{
+    NumericTextLabel hidden;
+    hidden.setText(QStringLiteral("Zero KB found"));
+    hidden.setText(QStringLiteral("3 KB found"));
+    EXPECT_FALSE(hidden.isTransitioning());
+    EXPECT_EQ(hidden.text(), "3 KB found");
+
+    NumericTextLabel label;
+    label.setFont(Theme::font(Theme::TextStyle::Title3));
+    label.setText(QStringLiteral("734.5 MB found"));
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    const int wide = label.sizeHint().width();
+    label.setText(QStringLiteral("9 MB found"));
+    ASSERT_TRUE(label.isTransitioning());
+    EXPECT_EQ(label.sizeHint().width(), wide) << "the old figure must not be cut while it rolls out";
+    label.transition().setCurrentTime(label.transition().duration());
+    EXPECT_LT(label.sizeHint().width(), wide);
 }
