@@ -4,7 +4,12 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // The application takes no command-line arguments: Qt is given the program's name alone, so nothing
+    // typed after it can change the style, platform or layout direction.
+    static char fallbackName[] = "kelvora";
+    char* arguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int count = 1;
+    QApplication application(count, arguments);
     // Lives until the process ends: run() never returns.
     auto* app = new kelvora::KelvoraApp;
     return app->run();
