@@ -1,5 +1,6 @@
 #include "UI/ScanResultsList.h"
 
+#include "UI/NumericTextLabel.h"
 #include "UI/ScanResultDelegate.h"
 #include "UI/ScanResultsModel.h"
 #include "UI/ScanViewModel.h"
@@ -82,8 +83,9 @@ QWidget* ScanResultsList::makeFooter(CleanerModule module)
 
     auto* totals = new QVBoxLayout;
     totals->setSpacing(1);
-    m_selectedTotal =
-        Theme::makeLabel(QString(), Theme::systemFont(24, QFont::Bold, true), Theme::primary(palette()));
+    m_selectedTotal = new NumericTextLabel;
+    m_selectedTotal->setFont(Theme::systemFont(24, QFont::Bold, true));
+    m_selectedTotal->setColor(Theme::primary(palette()));
     m_foundTotal =
         Theme::makeLabel(QString(), Theme::font(Theme::TextStyle::Caption), Theme::secondary(palette()));
     totals->addWidget(m_selectedTotal);
@@ -112,7 +114,9 @@ QWidget* ScanResultsList::makeFooter(CleanerModule module)
 
 void ScanResultsList::refreshFooter()
 {
-    m_selectedTotal->setText(formattedBytes(m_viewModel.selectedBytes()));
+    const qint64 selected = m_viewModel.selectedBytes();
+    m_selectedTotal->setText(formattedBytes(selected), selected < m_shownSelectedBytes);
+    m_shownSelectedBytes = selected;
     m_foundTotal->setText(
         QStringLiteral("selected of %1 found").arg(formattedBytes(m_viewModel.totalBytes())));
     m_selectionButton->setText(m_viewModel.allSelectableSelected() ? QStringLiteral("Deselect All")

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace kelvora {
 
+class NumericTextLabel;
 class ScanViewModel;
 class ScanResultsModel;
 
@@ -25,7 +26,7 @@ public:
 
     QListView* list() const { return m_list; }
     ScanResultsModel* model() const { return m_model; }
-    QLabel* selectedTotal() const { return m_selectedTotal; }
+    NumericTextLabel* selectedTotal() const { return m_selectedTotal; }
     QLabel* foundTotal() const { return m_foundTotal; }
     QPushButton* selectionButton() const { return m_selectionButton; }
     QPushButton* rescanButton() const { return m_rescanButton; }
@@ -42,7 +43,8 @@ private:
     ScanViewModel& m_viewModel;
     ScanResultsModel* m_model = nullptr;
     QListView* m_list = nullptr;
-    QLabel* m_selectedTotal = nullptr;
+    NumericTextLabel* m_selectedTotal = nullptr;
+    qint64 m_shownSelectedBytes = 0; // so that a smaller total rolls the other way
     QLabel* m_foundTotal = nullptr;
     QPushButton* m_selectionButton = nullptr;
     QPushButton* m_rescanButton = nullptr;

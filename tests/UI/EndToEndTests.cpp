@@ -6,6 +6,7 @@
 #include "Platform/Settings.h"
 #include "UI/ContentView.h"
 #include "UI/DashboardView.h"
+#include "UI/NumericTextLabel.h"
 #include "UI/ScanResultsList.h"
 #include "UI/ScanView.h"
 #include "UI/ScanViewModel.h"

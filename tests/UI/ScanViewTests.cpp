@@ -211,6 +211,7 @@ TEST_F(ScanScreen, ResultsTickUntickAndSelectAll)
     EXPECT_FALSE(
         model.index(model.rowOf(findings[2])).data(ScanResultsModel::SelectableByDefaultRole).toBool());
     EXPECT_EQ(results.selectedTotal()->text(), "6 KB");
+    EXPECT_TRUE(results.selectedTotal()->isTransitioning()) << "the total rolls to its new figure";
     EXPECT_EQ(results.selectionButton()->text(), "Deselect All");
 
     // A click on a row outside its checkbox changes nothing.
