@@ -94,7 +94,7 @@ ScanResultDelegate::RowGeometry ScanResultDelegate::rowGeometry(const QStyleOpti
     g.icon = QRectF(g.checkbox.right() + spacing, midY - 13, 26, 26);
 
     const QString sizeText = formattedBytes(index.data(ScanResultsModel::SizeRole).toLongLong());
-    const qreal sizeWidth = QFontMetricsF(sizeFont()).horizontalAdvance(sizeText) + 1;
+    const qreal sizeWidth = Theme::monospacedDigitsWidth(QFontMetricsF(sizeFont()), sizeText) + 1;
     g.size = QRectF(g.card.right() - innerMargin - sizeWidth, r.top(), sizeWidth, r.height());
 
     const qreal textLeft = g.icon.right() + spacing;
@@ -187,8 +187,8 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     painter->setFont(sizeFont());
     painter->setPen(Theme::secondary(palette));
-    painter->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter,
-                      formattedBytes(index.data(ScanResultsModel::SizeRole).toLongLong()));
+    Theme::drawMonospacedDigits(*painter, g.size, Qt::AlignRight,
+                                formattedBytes(index.data(ScanResultsModel::SizeRole).toLongLong()));
     painter->restore();
 }
 

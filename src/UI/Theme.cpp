@@ -222,6 +222,59 @@ QFont font(TextStyle style)
 
 namespace {
 
+qreal widestDigit(const QFontMetricsF& metrics)
+{
+    qreal widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+} // namespace
+
+qreal monospacedDigitsWidth(const QFontMetricsF& metrics, QStringView text)
+{
+    const qreal cell = widestDigit(metrics);
+    qreal width = 0;
+    for (QChar c : text)
+        width += c.isDigit() ? cell : metrics.horizontalAdvance(c);
+    return width;
+}
+
+void drawMonospacedDigits(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text)
+{
+    const QFontMetricsF metrics(painter.font());
+    const qreal cell = widestDigit(metrics);
+    const qreal width = monospacedDigitsWidth(metrics, text);
+    qreal x = rect.left();
+    if (alignment & Qt::AlignRight)
+        x = rect.right() - width;
+    else if (alignment & Qt::AlignHCenter)
+        x = rect.center().x() - width / 2;
+    const qreal baseline = rect.center().y() - metrics.height() / 2 + metrics.ascent();
+    // Runs of other characters keep their own shaping; each digit is centred in its cell.
+    qsizetype start = 0;
+    while (start < text.size()) {
+        if (text[start].isDigit()) {
+            const qreal advance = metrics.horizontalAdvance(text[start]);
+            painter.drawText(QPointF(x + (cell - advance) / 2, baseline), QString(text[start]));
+            x += cell;
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && !text[end].isDigit())
+            ++end;
+        const QString run = text.mid(start, end - start);
+        painter.drawText(QPointF(x, baseline), run);
+        for (QChar c : run)
+            x += metrics.horizontalAdvance(c);
+        start = end;
+    }
+}
+
+namespace {
+
 // Three box blurs approximate a Gaussian; these are the box widths for a standard deviation.
 std::array<int, 3> boxesForGauss(double sigma)
 {

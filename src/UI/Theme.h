@@ -9,6 +9,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPointF>
@@ -68,6 +69,13 @@ qreal textScale();
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
 // The family every screen uses, or empty for the toolkit's default.
 QString fontFamily();
+
+// Text with digits of equal width, as the platform's monospaced digits: each digit takes a cell as wide as
+// the font's widest digit, so that figures in a column line up whatever the font's own digits are.
+qreal monospacedDigitsWidth(const QFontMetricsF& metrics, QStringView text);
+// Draws `text` so, on one line in `rect` at the horizontal `alignment`, vertically centred.
+void drawMonospacedDigits(QPainter& painter, const QRectF& rect, Qt::Alignment alignment,
+                          const QString& text);
 
 // A drop shadow: colour, blur radius, offset. It never takes layout space.
 struct Shadow {

@@ -130,6 +130,40 @@ TEST(Theme, TextStylesTakeTheDesktopsBaseSizeAndKeepTheirProportions)
     EXPECT_EQ(QApplication::font().pixelSize(), qRound(base));
 }
 
+TEST(Theme, MonospacedDigitsLineFiguresUp)
+{
+    const QFontMetricsF metrics(Theme::font(Theme::TextStyle::Body));
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    for (const char* figure : {"1.11 MB", "8.88 MB", "4.70 MB"})
+        EXPECT_DOUBLE_EQ(Theme::monospacedDigitsWidth(metrics, QString::fromLatin1(figure)),
+                         3 * widest + metrics.horizontalAdvance(QStringLiteral(".")) +
+                             metrics.horizontalAdvance(QStringLiteral(" ")) +
+                             metrics.horizontalAdvance(QStringLiteral("M")) +
+                             metrics.horizontalAdvance(QStringLiteral("B")))
+            << figure;
+
+    // Drawn from the left, what follows the figure starts at the same place whichever the digits are.
+    auto inkEnd = [](const QString& text) {
+        QImage image(200, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(Theme::font(Theme::TextStyle::Body));
+        painter.setPen(Qt::black);
+        Theme::drawMonospacedDigits(painter, QRectF(10, 0, 180, 30), Qt::AlignLeft, text);
+        painter.end();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    right = std::max(right, x);
+        return right;
+    };
+    EXPECT_GT(inkEnd(QStringLiteral("11 MB")), 10);
+    EXPECT_EQ(inkEnd(QStringLiteral("11 MB")), inkEnd(QStringLiteral("88 MB")));
+}
+
 TEST(SharedVisuals, KeepTheirOwnSize)
 {
     // A card follows its content's bounds: the shadow adds nothing to the layout.
