@@ -105,13 +105,15 @@ ScanResultDelegate::RowGeometry ScanResultDelegate::rowGeometry(const QStyleOpti
     const qreal textHeight = nameMetrics.height() + lineGap + pathMetrics.height();
     const qreal top = midY - textHeight / 2;
     const bool shield = !index.data(ScanResultsModel::SelectableByDefaultRole).toBool();
-    const qreal shieldWidth = shield ? Symbols::glyphExtent(10) + 4 : 0;
+    // The shield is drawn in caption size.
+    const qreal shieldExtent = Symbols::glyphExtent(pathFont().pixelSize());
+    const qreal shieldWidth = shield ? shieldExtent + 4 : 0;
     const qreal nameWidth = std::min(nameMetrics.horizontalAdvance(index.data().toString()) + 1,
                                      std::max(0.0, textRight - textLeft - shieldWidth));
     g.name = QRectF(textLeft, top, nameWidth, nameMetrics.height());
     if (shield) {
-        const qreal extent = Symbols::glyphExtent(10);
-        g.shield = QRectF(g.name.right() + 4, g.name.center().y() - extent / 2, extent, extent);
+        g.shield =
+            QRectF(g.name.right() + 4, g.name.center().y() - shieldExtent / 2, shieldExtent, shieldExtent);
     }
     g.path = QRectF(textLeft, g.name.bottom() + lineGap, std::max(0.0, textRight - textLeft),
                     pathMetrics.height());

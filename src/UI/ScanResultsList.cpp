@@ -106,7 +106,7 @@ QWidget* ScanResultsList::makeFooter(CleanerModule module)
     m_cleanButton = new QPushButton(QStringLiteral("Clean"));
     Theme::styleProminentButton(m_cleanButton, accentColor, Theme::ControlSize::Large,
                                 Theme::font(Theme::TextStyle::Headline), 12, 4);
-    Theme::setButtonSymbol(m_cleanButton, u"sparkles", Qt::white, 13);
+    Theme::setButtonSymbol(m_cleanButton, u"sparkles", Qt::white, m_cleanButton->font().pixelSize());
     connect(m_cleanButton, &QPushButton::clicked, this, &ScanResultsList::cleanRequested);
     row->addWidget(m_cleanButton);
     return footer;

@@ -67,7 +67,7 @@ StorageOverviewCard::StorageOverviewCard(AppState& appState, VolumeQuery query, 
     m_smartScan = new QPushButton(QStringLiteral("Smart Scan"));
     Theme::styleProminentButton(m_smartScan, Theme::blue(), Theme::ControlSize::Large,
                                 Theme::font(Theme::TextStyle::Headline), 14, 5);
-    Theme::setButtonSymbol(m_smartScan, u"sparkles", Qt::white, 13);
+    Theme::setButtonSymbol(m_smartScan, u"sparkles", Qt::white, m_smartScan->font().pixelSize());
     connect(m_smartScan, &QPushButton::clicked, this,
             [this] { m_appState.requestScan(CleanerModule::systemJunk); });
     row->addWidget(m_smartScan, 0, Qt::AlignVCenter);
