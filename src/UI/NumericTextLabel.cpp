@@ -58,6 +58,15 @@ void NumericTextLabel::setText(const QString& text, bool countsDown)
     update();
 }
 
+void NumericTextLabel::clear()
+{
+    m_transition.stop();
+    m_previous.clear();
+    m_text.clear();
+    updateGeometry();
+    update();
+}
+
 void NumericTextLabel::setColor(const QColor& color)
 {
     QPalette p = palette();

@@ -19,6 +19,8 @@ public:
     QString text() const { return m_text; }
     // `countsDown`: the new figure is smaller, so the digits roll downwards instead of upwards.
     void setText(const QString& text, bool countsDown = false);
+    // Empties the label at once, so that the next text is shown without a transition.
+    void clear();
     void setColor(const QColor& color);
     // Horizontal placement of the text in the label: left, centre or right.
     void setAlignment(Qt::Alignment alignment);

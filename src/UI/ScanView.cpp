@@ -237,7 +237,13 @@ void ScanView::showPhase()
         m_failedLabel->setText(QStringLiteral("%1 items could not be removed").arg(result.failures.size()));
         m_failedLabel->setVisible(!result.failures.isEmpty());
     }
-    m_stack->setCurrentWidget(m_pages[static_cast<int>(shownView())]);
+    QWidget* page = m_pages[static_cast<int>(shownView())];
+    if (page == m_pages[static_cast<int>(View::Scanning)] && m_stack->currentWidget() != page) {
+        // A new scan's figure starts afresh; it does not roll away from the last scan's.
+        m_foundLabel->clear();
+        m_foundBytes = 0;
+    }
+    m_stack->setCurrentWidget(page);
 }
 
 void ScanView::showProgress()

@@ -161,6 +161,16 @@ TEST_F(ScanScreen, StartShowsProgressAndCancelReturnsToIdle)
     view.viewModel().scanTask().waitForFinished();
     waitForPosted();
     EXPECT_EQ(view.shownView(), ScanView::View::Idle);
+
+    // The next scan's figure starts at zero at once, not rolling down from the last one.
+    m_blocking->release();
+    m_blocking = std::make_shared<BlockingScanner>(QList<ScanItem>{}, BlockingScanner::OnStop::Throw);
+    m_scanners.next.append(m_blocking);
+    QTest::mouseClick(view.startButton(), Qt::LeftButton);
+    EXPECT_EQ(view.shownView(), ScanView::View::Scanning);
+    EXPECT_EQ(view.foundLabel()->text(), "Zero KB found");
+    EXPECT_FALSE(view.foundLabel()->isTransitioning());
+    QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
 }
 
 TEST_F(ScanScreen, ResultsTickUntickAndSelectAll)
