@@ -6,11 +6,15 @@
 #include "UI/SymbolTile.h"
 #include "UI/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvora {
 
@@ -31,7 +35,7 @@ DashboardView::DashboardView(AppState& appState, VolumeQuery volumeQuery, QWidge
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(28, 28, 28, 28);
+    column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(24);
     // Header and grid are layouts, not widgets, so that the shadows of their tiles and cards reach into
     // the column's insets instead of being cut at a container's edge.
@@ -49,6 +53,22 @@ DashboardView::DashboardView(AppState& appState, VolumeQuery volumeQuery, QWidge
     column->addLayout(m_gridLayout);
     column->addStretch();
     m_scrollArea->setWidget(content);
+
+    // The platform's scroll bar floats over the content; here it takes room, so while it shows it stands
+    // in the trailing inset and the grid keeps the width of the detail area less the two insets.
+    m_scrollArea->verticalScrollBar()->installEventFilter(this);
+    m_column = column;
+}
+
+bool DashboardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scrollArea->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const int bar =
+            event->type() == QEvent::Show ? m_scrollArea->verticalScrollBar()->sizeHint().width() : 0;
+        m_column->setContentsMargins(inset, inset, std::max(0, inset - bar), inset);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QLayout* DashboardView::makeHeader()

@@ -24,6 +24,7 @@ class DashboardView final : public QWidget {
 public:
     static constexpr qreal minimumColumnWidth = 220;
     static constexpr int gridSpacing = 16;
+    static constexpr int inset = 28;
 
     explicit DashboardView(AppState& appState,
                            VolumeQuery volumeQuery = StorageOverviewCard::queryStartupVolume,
@@ -37,12 +38,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLayout* makeHeader();
 
     AppState& m_appState;
     QScrollArea* m_scrollArea = nullptr;
+    QLayout* m_column = nullptr;
     StorageOverviewCard* m_storageCard = nullptr;
     AdaptiveGridLayout* m_gridLayout = nullptr;
     QList<ModuleCard*> m_cards;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,17 @@ TEST(Dashboard, NearlyFullOnlyAboveNinetyPercentInIntegerArithmetic)
             << c.used << " of " << c.total;
 }
 
+namespace {
+
+// A resize shows or hides the scroll bar, which moves the grid's inset and lays the column out once more.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
 TEST(Dashboard, GridColumnsFollowTheWidth)
 {
     struct Case {
@@ -55,7 +67,7 @@ TEST(Dashboard, GridColumnsFollowTheWidth)
     dashboard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dashboard));
     dashboard.resize(56 + 692 + 30, 700);
-    QCoreApplication::processEvents();
+    settle();
     const QList<ModuleCard*>& cards = dashboard.moduleCards();
     ASSERT_EQ(cards.size(), 6);
     const int columns = dashboard.gridColumnCount();
@@ -67,6 +79,14 @@ TEST(Dashboard, GridColumnsFollowTheWidth)
             EXPECT_EQ(cards[i]->x() - cards[i - 1]->x(), cards[0]->width() + 16);
         else if (i)
             EXPECT_GT(cards[i]->y(), cards[i - 1]->y());
+    }
+
+    // A scroll bar takes none of the grid's width.
+    for (const Case& c : {Case{692, 3}, Case{691, 2}}) {
+        dashboard.resize(56 + static_cast<int>(c.width), 420);
+        settle();
+        ASSERT_TRUE(dashboard.scrollArea()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(dashboard.gridColumnCount(), c.columns) << c.width;
     }
 }
 
