@@ -3,7 +3,8 @@
 // its findings to the list painted, the longest hold of the GUI thread while the list lays out the rest,
 // one full paint of the list, scrolling the whole list a page at a time, Select All / Deselect All and
 // ticking one row (each until the list has repainted), and the peak resident memory. The summary gives the
-// median and worst of every measure against its budget (a frame is 16 ms). Run by hand: bench_ResultsList
+// median and worst of every measure against its budget (a frame is 16 ms). QT_SCALE_FACTOR=2 in the
+// environment paints at the pixel density of a Retina display. Run by hand: bench_ResultsList
 // [--benchmark_filter=...]
 // [--benchmark_min_time=...]
 
@@ -288,8 +289,8 @@ void printSummary()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("\nResults list, %d findings in %d categories, %dx%d, offscreen\n", findingCount,
-                categoryCount, viewWidth, viewHeight);
+    std::printf("\nResults list, %d findings in %d categories, %dx%d at device pixel ratio %.1f, offscreen\n",
+                findingCount, categoryCount, viewWidth, viewHeight, list().devicePixelRatioF());
     std::printf("%-42s %8s %10s %10s %10s %8s\n", "measure", "samples", "median ms", "worst ms", "budget ms",
                 "over");
     const std::map<std::string, double> budgets = {
@@ -357,8 +358,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
-
-    screen = nullptr;
     QDir(QString::fromStdString(root)).removeRecursively();
     std::fflush(stdout);
     // A scan may still be winding down on the pool; nothing is left to save.
