@@ -82,9 +82,19 @@ QIcon ScanResultDelegate::iconFor(const QString& path) const
     return *icon;
 }
 
-ScanResultDelegate::RowGeometry ScanResultDelegate::rowGeometry(const QStyleOptionViewItem& option,
-                                                                const QModelIndex& index) const
+namespace {
+
+// The texts of a finding's row as its geometry measured them, so that painting need not measure again.
+struct RowTexts {
+    QString name;
+    QString size;
+    bool nameFits = false; // drawn whole, without an ellipsis
+};
+
+ScanResultDelegate::RowGeometry layoutRow(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                          RowTexts& texts)
 {
+    using RowGeometry = ScanResultDelegate::RowGeometry;
     RowGeometry g;
     const QRectF r = option.rect;
     g.card = QRectF(r.left() + sideMargin, r.top(), r.width() - 2 * sideMargin, r.height());
@@ -93,8 +103,8 @@ ScanResultDelegate::RowGeometry ScanResultDelegate::rowGeometry(const QStyleOpti
     g.checkbox = QRectF(left, midY - 7, 14, 14);
     g.icon = QRectF(g.checkbox.right() + spacing, midY - 13, 26, 26);
 
-    const QString sizeText = formattedBytes(index.data(ScanResultsModel::SizeRole).toLongLong());
-    const qreal sizeWidth = Theme::monospacedDigitsWidth(QFontMetricsF(sizeFont()), sizeText) + 1;
+    texts.size = formattedBytes(index.data(ScanResultsModel::SizeRole).toLongLong());
+    const qreal sizeWidth = Theme::monospacedDigitsWidth(QFontMetricsF(sizeFont()), texts.size) + 1;
     g.size = QRectF(g.card.right() - innerMargin - sizeWidth, r.top(), sizeWidth, r.height());
 
     const qreal textLeft = g.icon.right() + spacing;
@@ -108,8 +118,11 @@ ScanResultDelegate::RowGeometry ScanResultDelegate::rowGeometry(const QStyleOpti
     // The shield is drawn in caption size.
     const qreal shieldExtent = Symbols::glyphExtent(pathFont().pixelSize());
     const qreal shieldWidth = shield ? shieldExtent + 4 : 0;
-    const qreal nameWidth = std::min(nameMetrics.horizontalAdvance(index.data().toString()) + 1,
-                                     std::max(0.0, textRight - textLeft - shieldWidth));
+    texts.name = index.data().toString();
+    const qreal nameAdvance = nameMetrics.horizontalAdvance(texts.name) + 1;
+    const qreal nameRoom = std::max(0.0, textRight - textLeft - shieldWidth);
+    texts.nameFits = nameAdvance <= nameRoom;
+    const qreal nameWidth = std::min(nameAdvance, nameRoom);
     g.name = QRectF(textLeft, top, nameWidth, nameMetrics.height());
     if (shield) {
         g.shield =
@@ -118,6 +131,15 @@ ScanResultDelegate::RowGeometry ScanResultDelegate::rowGeometry(const QStyleOpti
     g.path = QRectF(textLeft, g.name.bottom() + lineGap, std::max(0.0, textRight - textLeft),
                     pathMetrics.height());
     return g;
+}
+
+} // namespace
+
+ScanResultDelegate::RowGeometry ScanResultDelegate::rowGeometry(const QStyleOptionViewItem& option,
+                                                                const QModelIndex& index) const
+{
+    RowTexts texts;
+    return layoutRow(option, index, texts);
 }
 
 QSize ScanResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -148,21 +170,27 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->restore();
         return;
     }
-    const RowGeometry g = rowGeometry(option, index);
+    RowTexts texts;
+    const RowGeometry g = layoutRow(option, index, texts);
     const bool first = index.data(ScanResultsModel::FirstInSectionRole).toBool();
     const bool last = index.data(ScanResultsModel::LastInSectionRole).toBool();
 
-    // The section's card: rounded at its first and last row only.
-    QPainterPath card;
-    card.setFillRule(Qt::WindingFill);
-    card.addRoundedRect(g.card, cardRadius, cardRadius);
-    if (!first)
-        card.addRect(g.card.adjusted(0, 0, 0, -g.card.height() / 2));
-    if (!last)
-        card.addRect(g.card.adjusted(0, g.card.height() / 2, 0, 0));
+    // The section's card: rounded at its first and last row only. The rows between, nearly all of a long
+    // list, are a plain rectangle on whole pixels: filled as one, not through a path.
     // The application's palette: the list's own is made transparent so the window background shows.
     const QPalette palette = QApplication::palette();
-    painter->fillPath(card.simplified(), palette.color(QPalette::Base));
+    if (first || last) {
+        QPainterPath card;
+        card.setFillRule(Qt::WindingFill);
+        card.addRoundedRect(g.card, cardRadius, cardRadius);
+        if (!first)
+            card.addRect(g.card.adjusted(0, 0, 0, -g.card.height() / 2));
+        if (!last)
+            card.addRect(g.card.adjusted(0, g.card.height() / 2, 0, 0));
+        painter->fillPath(card.simplified(), palette.color(QPalette::Base));
+    } else {
+        painter->fillRect(g.card, palette.color(QPalette::Base));
+    }
     if (!last) {
         painter->fillRect(
             QRectF(g.name.left(), g.card.bottom() - 0.5, g.card.right() - g.name.left() - innerMargin, 0.5),
@@ -176,9 +204,10 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     painter->setFont(nameFont());
     painter->setPen(Theme::primary(palette));
-    painter->drawText(
-        g.name, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(nameFont()).elidedText(index.data().toString(), Qt::ElideRight, g.name.width()));
+    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
+                      texts.nameFits
+                          ? texts.name
+                          : QFontMetricsF(nameFont()).elidedText(texts.name, Qt::ElideRight, g.name.width()));
     if (!g.shield.isEmpty())
         Symbols::paint(*painter, u"exclamationmark.shield", g.shield, Theme::orange());
 
@@ -189,8 +218,7 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     painter->setFont(sizeFont());
     painter->setPen(Theme::secondary(palette));
-    Theme::drawMonospacedDigits(*painter, g.size, Qt::AlignRight,
-                                formattedBytes(index.data(ScanResultsModel::SizeRole).toLongLong()));
+    Theme::drawMonospacedDigits(*painter, g.size, Qt::AlignRight, texts.size);
     painter->restore();
 }
 
