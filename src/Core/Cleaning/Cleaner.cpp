@@ -14,11 +14,13 @@ namespace {
 // be listed counts as emptied. Stops at the first child that fails, with that child's error.
 std::optional<QString> emptyFolder(const QString& folder, bool moveToTrash)
 {
+    if (!moveToTrash)
+        return Removal::removeContentsForGood(folder);
     const auto children = FileSystem::listDirectory(folder, /*skipHidden=*/false);
     if (!children)
         return std::nullopt;
     for (const QString& child : *children) {
-        if (auto error = moveToTrash ? Trash::moveToTrash(child) : Removal::removeForGood(child))
+        if (auto error = Trash::moveToTrash(child))
             return error;
     }
     return std::nullopt;

@@ -70,4 +70,15 @@ std::optional<QString> removeForGood(const QString& path)
     return std::nullopt;
 }
 
+std::optional<QString> removeContentsForGood(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    if (const int error = removeChildren(fd))
+        return QString::fromLocal8Bit(std::strerror(error));
+    return std::nullopt;
+}
+
 } // namespace kelvora::Removal

@@ -108,6 +108,24 @@ TEST_F(CleanerTest, TheTrashItselfIsEmptiedForGoodAndKept)
     }
 }
 
+// A name whose bytes do not decode is still removed exactly, so an emptied Trash is really empty.
+TEST_F(CleanerTest, EmptyingTheTrashRemovesChildrenWhoseNamesDoNotDecode)
+{
+    // A direct child, as every trashed item is on macOS.
+    const QByteArray odd = QFile::encodeName(m_trash + QStringLiteral("/")) + QByteArray("bad\xff\xfename");
+    QDir().mkpath(m_trash);
+    QFile file;
+    ASSERT_TRUE(
+        file.open(std::fopen(odd.constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.close();
+    struct stat st {};
+    ASSERT_EQ(::lstat(odd.constData(), &st), 0);
+
+    EXPECT_EQ(Cleaner::clean({item(m_trash, 7)}, false), (Cleaner::Result{7, 1, {}}));
+    EXPECT_NE(::lstat(odd.constData(), &st), 0);
+    EXPECT_TRUE(FileSystem::isDirectory(m_trash));
+}
+
 TEST_F(CleanerTest, ATrashThatCannotBeListedCountsAsEmptied)
 {
     ASSERT_FALSE(exists(m_trash));
