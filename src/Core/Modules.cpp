@@ -1,5 +1,6 @@
 #include "Core/Modules.h"
 
+#include "Core/RawValue.h"
 #include "Core/Scanning/DuplicatesScanner.h"
 #include "Core/Scanning/LargeFilesScanner.h"
 #include "Core/Scanning/SystemJunkScanner.h"
@@ -43,11 +44,7 @@ QString rawValue(CleanerModule module)
 
 std::optional<CleanerModule> cleanerModuleFromRawValue(QAnyStringView raw)
 {
-    for (const CleanerModule module : allCleanerModules) {
-        if (QAnyStringView::compare(raw, QStringView(info(module).rawValue)) == 0)
-            return module;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allCleanerModules, raw);
 }
 
 QString title(CleanerModule module)

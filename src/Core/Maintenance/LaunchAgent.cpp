@@ -1,5 +1,7 @@
 #include "Core/Maintenance/LaunchAgent.h"
 
+#include "Core/RawValue.h"
+
 namespace kelvora {
 
 LaunchAgent::LaunchAgent(QString url, QString label, std::optional<QString> program, Domain domain)
@@ -23,10 +25,7 @@ QString rawValue(LaunchAgent::Domain domain)
 
 std::optional<LaunchAgent::Domain> launchAgentDomainFromRawValue(QAnyStringView raw)
 {
-    for (LaunchAgent::Domain domain : allLaunchAgentDomains)
-        if (QAnyStringView::compare(raw, rawValue(domain)) == 0)
-            return domain;
-    return std::nullopt;
+    return caseWithRawValue(allLaunchAgentDomains, raw);
 }
 
 size_t qHash(const LaunchAgent& agent, size_t seed) noexcept

@@ -1,5 +1,7 @@
 #include "Core/Maintenance/MaintenanceTask.h"
 
+#include "Core/RawValue.h"
+
 namespace kelvora {
 
 namespace {
@@ -36,11 +38,7 @@ QString rawValue(MaintenanceTask task)
 
 std::optional<MaintenanceTask> maintenanceTaskFromRawValue(QAnyStringView raw)
 {
-    for (MaintenanceTask task : allMaintenanceTasks) {
-        if (QAnyStringView::compare(raw, QLatin1StringView(info(task).rawValue)) == 0)
-            return task;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allMaintenanceTasks, raw);
 }
 
 QString title(MaintenanceTask task)
