@@ -10,10 +10,10 @@
 
 #include "App/AppState.h"
 #include "Core/Scanning/ScanModel.h"
-#include "UI/ScanResultsList.h"
-#include "UI/ScanResultsModel.h"
-#include "UI/ScanView.h"
-#include "UI/ScanViewModel.h"
+#include "UI/Scan/ScanResultsList.h"
+#include "UI/Scan/ScanResultsModel.h"
+#include "UI/Scan/ScanView.h"
+#include "UI/Scan/ScanViewModel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // the longest gap between two ticks is the figure. Run by hand: bench_ScanResponsiveness [reports] [files]
 
 #include "Core/Scanning/ScanModel.h"
-#include "UI/ScanViewModel.h"
+#include "UI/Scan/ScanViewModel.h"
 
 #include <QCoreApplication>
 #include <QDir>

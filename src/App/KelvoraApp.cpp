@@ -1,7 +1,7 @@
 #include "App/KelvoraApp.h"
 
-#include "UI/ContentView.h"
-#include "UI/Theme.h"
+#include "UI/Shell/ContentView.h"
+#include "UI/Theme/Theme.h"
 
 #include <QApplication>
 #include <QMainWindow>

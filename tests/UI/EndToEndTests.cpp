@@ -4,12 +4,12 @@
 #include "App/AppState.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
-#include "UI/ContentView.h"
-#include "UI/DashboardView.h"
-#include "UI/NumericTextLabel.h"
-#include "UI/ScanResultsList.h"
-#include "UI/ScanView.h"
-#include "UI/ScanViewModel.h"
+#include "UI/Shell/ContentView.h"
+#include "UI/Shell/DashboardView.h"
+#include "UI/Theme/NumericTextLabel.h"
+#include "UI/Scan/ScanResultsList.h"
+#include "UI/Scan/ScanView.h"
+#include "UI/Scan/ScanViewModel.h"
 
 #include "support/TempHome.h"
 

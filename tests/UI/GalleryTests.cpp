@@ -3,17 +3,17 @@
 
 #include "App/AppState.h"
 #include "Platform/Settings.h"
-#include "UI/CardFrame.h"
-#include "UI/ContentView.h"
-#include "UI/DashboardView.h"
-#include "UI/ModuleCard.h"
-#include "UI/ModuleHeroIcon.h"
-#include "UI/NumericTextLabel.h"
-#include "UI/ScanningPulse.h"
-#include "UI/ScanView.h"
-#include "UI/ScanViewModel.h"
-#include "UI/Symbols.h"
-#include "UI/Theme.h"
+#include "UI/Theme/CardFrame.h"
+#include "UI/Shell/ContentView.h"
+#include "UI/Shell/DashboardView.h"
+#include "UI/Shell/ModuleCard.h"
+#include "UI/Theme/ModuleHeroIcon.h"
+#include "UI/Theme/NumericTextLabel.h"
+#include "UI/Theme/ScanningPulse.h"
+#include "UI/Scan/ScanView.h"
+#include "UI/Scan/ScanViewModel.h"
+#include "UI/Theme/Symbols.h"
+#include "UI/Theme/Theme.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 #include "support/TempHome.h"
-#include "UI/ViewModels/TestScanners.h"
+#include "UI/Scan/TestScanners.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,340 @@
+#include "UI/Scan/ScanView.h"
+
+#include "App/AppState.h"
+#include "Platform/Settings.h"
+#include "UI/Theme/ElidedLabel.h"
+#include "UI/Theme/ModuleHeroIcon.h"
+#include "UI/Theme/NumericTextLabel.h"
+#include "UI/Theme/ScanningPulse.h"
+#include "UI/Scan/ScanResultsList.h"
+#include "UI/Scan/ScanViewModel.h"
+#include "UI/Theme/Spinner.h"
+#include "UI/Theme/Symbols.h"
+#include "UI/Theme/SymbolTile.h"
+#include "UI/Theme/Theme.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kelvora {
+
+namespace {
+
+// A page whose elements stand in one centred column, `spacing` apart.
+QVBoxLayout* centredColumn(QWidget* page, int spacing)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch();
+    return column;
+}
+
+void add(QVBoxLayout* column, QWidget* widget)
+{
+    column->addWidget(widget, 0, Qt::AlignHCenter);
+}
+
+QLabel* symbolLabel(QStringView symbol, qreal pixelSize, const QColor& color)
+{
+    auto* label = new QLabel;
+    const qreal extent = Symbols::glyphExtent(pixelSize);
+    label->setPixmap(Symbols::pixmap(symbol, extent, color, label->devicePixelRatioF()));
+    label->setFixedSize(qRound(extent), qRound(extent));
+    return label;
+}
+
+// The module's badge, for the confirmation dialog.
+QPixmap dialogBadge(CleanerModule module, qreal dpr)
+{
+    const SymbolTileStyle style = SymbolTileStyle::rounded(
+        systemImage(module), 48, 12, Theme::accentGradient(Theme::color(accent(module))), 24);
+    QPixmap pixmap(QSizeF(48 * dpr, 48 * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    SymbolTile::paint(painter, QRectF(0, 0, 48, 48), style, false);
+    return pixmap;
+}
+
+QPushButton* borderedButton(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    Theme::styleBorderedButton(button);
+    return button;
+}
+
+} // namespace
+
+ScanView::ScannerFactory ScanView::catalogueScanners()
+{
+    return [](CleanerModule module) { return std::shared_ptr<const JunkScanner>(scanner(module)); };
+}
+
+ScanView::ScanView(CleanerModule module, AppState& appState, ScannerFactory scanners, QWidget* parent)
+    : QWidget(parent), m_module(module), m_appState(appState), m_scanners(std::move(scanners)),
+      m_viewModel(std::make_unique<ScanViewModel>())
+{
+    m_stack = new QStackedWidget;
+    m_pages[static_cast<int>(View::Idle)] = makeIdleView();
+    m_pages[static_cast<int>(View::Scanning)] = makeScanningView();
+    m_pages[static_cast<int>(View::Cleaning)] = makeCleaningView();
+    m_pages[static_cast<int>(View::AllClean)] = makeAllCleanView();
+    m_results = new ScanResultsList(module, *m_viewModel);
+    m_pages[static_cast<int>(View::Results)] = m_results;
+    m_pages[static_cast<int>(View::Cleaned)] = makeCleanedView();
+    for (QWidget* page : m_pages)
+        m_stack->addWidget(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+
+    connect(m_results, &ScanResultsList::rescanRequested, this, &ScanView::start);
+    connect(m_results, &ScanResultsList::cleanRequested, this, &ScanView::requestClean);
+    connect(m_viewModel.get(), &ScanViewModel::phaseChanged, this, &ScanView::showPhase);
+    connect(m_viewModel.get(), &ScanViewModel::itemsChanged, this, &ScanView::showPhase);
+    connect(m_viewModel.get(), &ScanViewModel::progressChanged, this, &ScanView::showProgress);
+    connect(m_viewModel.get(), &ScanViewModel::selectionChanged, this, [this] {
+        if (m_dialog)
+            fillDialog();
+    });
+    connect(&m_appState, &AppState::pendingScanChanged, this, [this] {
+        if (isVisible())
+            startIfRequested();
+    });
+    connect(&Settings::notifier(), &Settings::changed, this, [this] {
+        if (m_dialog)
+            fillDialog();
+    });
+    showPhase();
+    showProgress();
+}
+
+ScanView::~ScanView() = default;
+
+QWidget* ScanView::makeIdleView()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* column = centredColumn(page, 22);
+    add(column, new ModuleHeroIcon(m_module));
+    add(column, Theme::makeLabel(title(m_module), Theme::systemFont(30, QFont::Bold, true),
+                                 Theme::primary(palette())));
+    add(column, Theme::makeLabel(subtitle(m_module), Theme::font(Theme::TextStyle::Title3),
+                                 Theme::secondary(palette())));
+    m_startButton = new QPushButton(QStringLiteral("Start Scan"));
+    QFont label = Theme::font(Theme::TextStyle::Title3);
+    label.setWeight(QFont::DemiBold);
+    Theme::styleProminentButton(m_startButton, Theme::color(accent(m_module)), Theme::ControlSize::Large,
+                                label, 24, 6);
+    Theme::setButtonSymbol(m_startButton, u"magnifyingglass", Qt::white, label.pixelSize());
+    connect(m_startButton, &QPushButton::clicked, this, &ScanView::start);
+    add(column, m_startButton);
+    column->addStretch();
+    return page;
+}
+
+QWidget* ScanView::makeScanningView()
+{
+    const QColor accentColor = Theme::color(accent(m_module));
+    auto* page = new QWidget;
+    QVBoxLayout* column = centredColumn(page, 18);
+    add(column, new ScanningPulse(accentColor));
+    QFont heading = Theme::font(Theme::TextStyle::Title2);
+    heading.setWeight(QFont::DemiBold);
+    add(column, Theme::makeLabel(QStringLiteral("Scanning…"), heading, Theme::primary(palette())));
+    m_foundLabel = new NumericTextLabel;
+    m_foundLabel->setFont(Theme::font(Theme::TextStyle::Title3));
+    m_foundLabel->setColor(accentColor);
+    m_foundLabel->setAlignment(Qt::AlignHCenter);
+    add(column, m_foundLabel);
+    m_pathLabel = new ElidedLabel(Qt::ElideMiddle);
+    m_pathLabel->setFont(Theme::font(Theme::TextStyle::Caption));
+    m_pathLabel->setColor(Theme::tertiary(palette()));
+    m_pathLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_pathLabel->setFixedWidth(420);
+    add(column, m_pathLabel);
+    m_cancelButton = borderedButton(QStringLiteral("Cancel"));
+    m_cancelButton->setShortcut(QKeySequence::Cancel);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_viewModel->cancelScan(); });
+    add(column, m_cancelButton);
+    column->addStretch();
+    return page;
+}
+
+QWidget* ScanView::makeCleaningView()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* column = centredColumn(page, 18);
+    add(column, new Spinner(32));
+    QFont heading = Theme::font(Theme::TextStyle::Title2);
+    heading.setWeight(QFont::DemiBold);
+    add(column, Theme::makeLabel(QStringLiteral("Cleaning…"), heading, Theme::primary(palette())));
+    column->addStretch();
+    return page;
+}
+
+QWidget* ScanView::makeAllCleanView()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* column = centredColumn(page, 16);
+    add(column, symbolLabel(u"checkmark.seal.fill", 64, Theme::green()));
+    add(column, Theme::makeLabel(QStringLiteral("All Clean!"), Theme::systemFont(26, QFont::Bold, true),
+                                 Theme::primary(palette())));
+    add(column, Theme::makeLabel(QStringLiteral("Nothing found to clean in this module."),
+                                 Theme::font(Theme::TextStyle::Body), Theme::secondary(palette())));
+    m_allCleanScanAgain = borderedButton(QStringLiteral("Scan Again"));
+    connect(m_allCleanScanAgain, &QPushButton::clicked, this, &ScanView::start);
+    add(column, m_allCleanScanAgain);
+    column->addStretch();
+    return page;
+}
+
+QWidget* ScanView::makeCleanedView()
+{
+    auto* page = new QWidget;
+    QVBoxLayout* column = centredColumn(page, 16);
+    add(column, symbolLabel(u"checkmark.circle.fill", 72, Theme::green()));
+    m_freedLabel =
+        Theme::makeLabel(QString(), Theme::systemFont(26, QFont::Bold, true), Theme::primary(palette()));
+    add(column, m_freedLabel);
+    m_doneLabel =
+        Theme::makeLabel(QString(), Theme::font(Theme::TextStyle::Body), Theme::secondary(palette()));
+    add(column, m_doneLabel);
+    m_failedLabel = Theme::makeLabel(QString(), Theme::font(Theme::TextStyle::Callout), Theme::orange());
+    add(column, m_failedLabel);
+    m_cleanedScanAgain = borderedButton(QStringLiteral("Scan Again"));
+    connect(m_cleanedScanAgain, &QPushButton::clicked, this, &ScanView::start);
+    add(column, m_cleanedScanAgain);
+    column->addStretch();
+    return page;
+}
+
+ScanView::View ScanView::shownView() const
+{
+    const ScanViewModel::Phase& phase = m_viewModel->phase();
+    if (std::holds_alternative<ScanViewModel::Scanning>(phase))
+        return View::Scanning;
+    if (std::holds_alternative<ScanViewModel::Cleaning>(phase))
+        return View::Cleaning;
+    if (std::holds_alternative<ScanViewModel::Results>(phase))
+        return m_viewModel->items().isEmpty() ? View::AllClean : View::Results;
+    if (std::holds_alternative<ScanViewModel::Cleaned>(phase))
+        return View::Cleaned;
+    return View::Idle;
+}
+
+void ScanView::showPhase()
+{
+    if (const auto* cleaned = std::get_if<ScanViewModel::Cleaned>(&m_viewModel->phase())) {
+        const Cleaner::Result& result = cleaned->result;
+        m_freedLabel->setText(QStringLiteral("%1 cleaned").arg(formattedBytes(result.cleanedBytes)));
+        m_doneLabel->setText(QStringLiteral("%1 items moved to Trash or removed").arg(result.cleanedCount));
+        m_failedLabel->setText(QStringLiteral("%1 items could not be removed").arg(result.failures.size()));
+        m_failedLabel->setVisible(!result.failures.isEmpty());
+    }
+    QWidget* page = m_pages[static_cast<int>(shownView())];
+    if (page == m_pages[static_cast<int>(View::Scanning)] && m_stack->currentWidget() != page) {
+        // A new scan's figure starts afresh; it does not roll away from the last scan's.
+        m_foundLabel->clear();
+        m_foundBytes = 0;
+    }
+    m_stack->setCurrentWidget(page);
+}
+
+void ScanView::showProgress()
+{
+    const ScanProgress& progress = m_viewModel->progress();
+    m_foundLabel->setText(QStringLiteral("%1 found").arg(formattedBytes(progress.bytesFound)),
+                          progress.bytesFound < m_foundBytes);
+    m_foundBytes = progress.bytesFound;
+    m_pathLabel->setText(progress.currentPath);
+}
+
+void ScanView::startIfRequested()
+{
+    if (!m_appState.consumeScanRequest(m_module))
+        return;
+    // A request that finds the screen busy is consumed and dropped.
+    if (!std::holds_alternative<ScanViewModel::Idle>(m_viewModel->phase()))
+        return;
+    if (std::shared_ptr<const JunkScanner> scanner = m_scanners(m_module))
+        m_viewModel->startScan(std::move(scanner));
+}
+
+void ScanView::start()
+{
+    if (std::shared_ptr<const JunkScanner> scanner = m_scanners(m_module))
+        m_viewModel->startScan(std::move(scanner));
+}
+
+void ScanView::requestClean()
+{
+    if (!Settings::confirmBeforeCleaning()) {
+        m_viewModel->clean(Settings::moveToTrashInsteadOfDelete());
+        return;
+    }
+    if (m_dialog)
+        return;
+    m_dialog = new QMessageBox(this);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->setWindowTitle(QStringLiteral("Kelvora"));
+    m_dialog->setIconPixmap(dialogBadge(m_module, m_dialog->devicePixelRatioF()));
+    m_dialog->setStyleSheet(QStringLiteral("QMessageBox { background: #F4F4F4; }"
+                                           "QLabel#qt_msgbox_label { font-weight: 600; min-width: 280px; }"
+                                           "QLabel#qt_msgbox_informativelabel { color: rgba(0,0,0,0.6); }"));
+    m_destructiveButton = m_dialog->addButton(QString(), QMessageBox::DestructiveRole);
+    Theme::styleBorderedButton(m_destructiveButton, Theme::ControlSize::Regular, Theme::red());
+    QPushButton* cancel = m_dialog->addButton(QMessageBox::Cancel);
+    Theme::styleBorderedButton(cancel);
+    m_dialog->setDefaultButton(cancel);
+    m_dialog->setEscapeButton(QMessageBox::Cancel);
+    fillDialog();
+    connect(m_dialog, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
+        if (button == m_destructiveButton)
+            confirmAndClean();
+    });
+    m_dialog->open();
+}
+
+void ScanView::fillDialog()
+{
+    const bool moveToTrash = Settings::moveToTrashInsteadOfDelete();
+    const QString size = formattedBytes(m_viewModel->selectedBytes());
+    m_dialog->setText(QStringLiteral("Clean %1 items?").arg(m_viewModel->selection().size()));
+    m_dialog->setInformativeText(
+        moveToTrash ? QStringLiteral("%1 will be moved to Trash. You can restore it from there.").arg(size)
+                    : QStringLiteral("%1 will be permanently deleted.").arg(size));
+    m_destructiveButton->setText(moveToTrash ? QStringLiteral("Move to Trash")
+                                             : QStringLiteral("Delete Permanently"));
+}
+
+void ScanView::confirmAndClean()
+{
+    // The kind of clean is the setting's value at the moment of the press.
+    m_viewModel->clean(Settings::moveToTrashInsteadOfDelete());
+}
+
+bool ScanView::confirmClean() const
+{
+    return m_dialog && m_dialog->isVisible();
+}
+
+void ScanView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Theme::paintWindowBackground(painter, rect(), palette());
+}
+
+void ScanView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        startIfRequested();
+}
+
+} // namespace kelvora
