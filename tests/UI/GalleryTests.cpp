@@ -25,55 +25,16 @@
 #include <QtTest/QTest>
 #include <QVBoxLayout>
 
+#include "support/Gallery.h"
 #include "support/TempHome.h"
 #include "UI/Scan/TestScanners.h"
 
 #include <gtest/gtest.h>
 
 using namespace kelvora;
+using kelvora::test::Backdrop;
+using kelvora::test::saveToGallery;
 
-namespace {
-
-QString galleryDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Paints the window background behind what it holds, as a screen would.
-class Backdrop final : public QWidget {
-public:
-    explicit Backdrop(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        Theme::paintWindowBackground(painter, rect(), palette());
-    }
-};
-
-// Saves the widget's picture and fails when it is a single flat colour. `settle` lets pending events
-// (layouts, posted updates) run first; without it the widget is drawn exactly as it stands.
-void save(QWidget& widget, const QString& name, bool settle = true)
-{
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    if (settle)
-        QCoreApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    ASSERT_TRUE(image.save(galleryDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
-    const QRgb first = image.pixel(0, 0);
-    bool varied = false;
-    for (int y = 0; y < image.height() && !varied; y += 3)
-        for (int x = 0; x < image.width() && !varied; x += 3)
-            varied = image.pixel(x, y) != first;
-    EXPECT_TRUE(varied) << name.toStdString() << " is blank";
-}
-
-} // namespace
 
 TEST(Gallery, SharedVisuals)
 {
@@ -127,7 +88,7 @@ TEST(Gallery, SharedVisuals)
         pulse->ping().pause();
         pulse->ping().setCurrentTime(200 + 450 * step++);
     }
-    save(host, QStringLiteral("shared-visuals"));
+    saveToGallery(host, QStringLiteral("shared-visuals"));
 }
 
 namespace {
@@ -145,9 +106,9 @@ TEST(Gallery, MainWindowOnTheDashboard)
     AppState state;
     ContentView view(state);
     view.resize(1100, 720);
-    save(view, QStringLiteral("window-dashboard"));
+    saveToGallery(view, QStringLiteral("window-dashboard"));
     state.setSelectedModule(CleanerModule::maintenance);
-    save(view, QStringLiteral("window-placeholder"));
+    saveToGallery(view, QStringLiteral("window-placeholder"));
 }
 
 TEST(Gallery, Dashboard)
@@ -178,7 +139,7 @@ TEST(Gallery, Dashboard)
             QCoreApplication::sendEvent(card, &enter);
             ASSERT_TRUE(QTest::qWaitFor([card] { return card->hoverProgress() >= 1.0; }));
         }
-        save(dashboard, QString::fromLatin1(shot.name));
+        saveToGallery(dashboard, QString::fromLatin1(shot.name));
     }
 }
 
@@ -245,7 +206,7 @@ TEST_F(GalleryScan, EveryPhaseOfEachScanningModule)
         ScanView view(module, state,
                       [&](CleanerModule) { return queue.isEmpty() ? nullptr : queue.takeFirst(); });
         view.resize(900, 640);
-        save(view, stem + QStringLiteral("1-idle"));
+        saveToGallery(view, stem + QStringLiteral("1-idle"));
 
         auto blocking = std::make_shared<test::BlockingScanner>(
             findingsFor(module), test::BlockingScanner::OnStop::Throw,
@@ -264,25 +225,25 @@ TEST_F(GalleryScan, EveryPhaseOfEachScanningModule)
         ASSERT_TRUE(view.foundLabel()->isTransitioning());
         roll.pause();
         roll.setCurrentTime(roll.duration() * 2 / 5);
-        save(view, stem + QStringLiteral("2-scanning-rolling"), false);
+        saveToGallery(view, stem + QStringLiteral("2-scanning-rolling"), false);
         roll.setCurrentTime(roll.duration());
-        save(view, stem + QStringLiteral("2-scanning"));
+        saveToGallery(view, stem + QStringLiteral("2-scanning"));
         blocking->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownView() == ScanView::View::Results; }));
-        save(view, stem + QStringLiteral("3-results"));
+        saveToGallery(view, stem + QStringLiteral("3-results"));
 
         // Everything ticked, so the summary has counts (and, for the missing file, a failure). Cleaning is
         // drawn before its outcome can arrive: nothing posted runs in between.
         if (!view.viewModel().allSelectableSelected())
             view.viewModel().toggleSelectAll();
         view.requestClean();
-        save(view, stem + QStringLiteral("4-cleaning"), false);
+        saveToGallery(view, stem + QStringLiteral("4-cleaning"), false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownView() == ScanView::View::Cleaned; }));
-        save(view, stem + QStringLiteral("5-cleaned"));
+        saveToGallery(view, stem + QStringLiteral("5-cleaned"));
 
         queue.append(std::make_shared<test::ImmediateScanner>(QList<ScanItem>{}));
         view.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownView() == ScanView::View::AllClean; }));
-        save(view, stem + QStringLiteral("6-all-clean"));
+        saveToGallery(view, stem + QStringLiteral("6-all-clean"));
     }
 }
