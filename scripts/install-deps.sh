@@ -10,7 +10,8 @@ if [[ "$(uname -s)" == "Darwin" ]]; then
 fi
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libplist-dev libplist-utils libssl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev bootstrap-icons fonts-inter util-linux xvfb xauth)
+          libgtest-dev libgmock-dev libbenchmark-dev bootstrap-icons fonts-inter util-linux xvfb xauth
+          qt6-l10n-tools)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,4 +1,5 @@
 #include "App/KelvoraApp.h"
+#include "Platform/Translations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     char* arguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int count = 1;
     QApplication application(count, arguments);
+    kelvora::Translations::install();
     // Lives until the process ends: run() never returns.
     auto* app = new kelvora::KelvoraApp;
     return app->run();

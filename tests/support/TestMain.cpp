@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "Platform/Translations.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -17,7 +19,10 @@ namespace {
 std::string g_root;
 std::string g_executable;
 
-void setEnv(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+void setEnv(const char* name, const std::string& value)
+{
+    ::setenv(name, value.c_str(), 1);
+}
 
 // Runs before Qt or any thread exists: every later reader of the environment sees the fixture folders.
 void makeTestRoot()
@@ -70,14 +75,21 @@ void removeTestRoot()
 } // namespace
 
 namespace kelvora::test {
-QString testRoot() { return QString::fromStdString(g_root); }
-QString testExecutable() { return QString::fromStdString(g_executable); }
+QString testRoot()
+{
+    return QString::fromStdString(g_root);
+}
+QString testExecutable()
+{
+    return QString::fromStdString(g_executable);
+}
 QString currentTestName()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info)
         return {};
-    return QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(info->name());
+    return QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+           QString::fromLatin1(info->name());
 }
 } // namespace kelvora::test
 
@@ -90,6 +102,8 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // As the application does, so that counted texts read as the user sees them.
+        kelvora::Translations::install();
         result = RUN_ALL_TESTS();
     }
     removeTestRoot();

@@ -2,12 +2,13 @@
 
 #include "App/AppState.h"
 #include "Platform/Settings.h"
+#include "Platform/Translations.h"
+#include "UI/Scan/ScanResultsList.h"
+#include "UI/Scan/ScanViewModel.h"
 #include "UI/Theme/ElidedLabel.h"
 #include "UI/Theme/ModuleHeroIcon.h"
 #include "UI/Theme/NumericTextLabel.h"
 #include "UI/Theme/ScanningPulse.h"
-#include "UI/Scan/ScanResultsList.h"
-#include "UI/Scan/ScanViewModel.h"
 #include "UI/Theme/Spinner.h"
 #include "UI/Theme/Symbols.h"
 #include "UI/Theme/SymbolTile.h"
@@ -233,8 +234,10 @@ void ScanView::showPhase()
     if (const auto* cleaned = std::get_if<ScanViewModel::Cleaned>(&m_viewModel->phase())) {
         const Cleaner::Result& result = cleaned->result;
         m_freedLabel->setText(QStringLiteral("%1 cleaned").arg(formattedBytes(result.cleanedBytes)));
-        m_doneLabel->setText(QStringLiteral("%1 items moved to Trash or removed").arg(result.cleanedCount));
-        m_failedLabel->setText(QStringLiteral("%1 items could not be removed").arg(result.failures.size()));
+        m_doneLabel->setText(
+            tr("%n items moved to Trash or removed", nullptr, Translations::count(result.cleanedCount)));
+        m_failedLabel->setText(
+            tr("%n items could not be removed", nullptr, Translations::count(result.failures.size())));
         m_failedLabel->setVisible(!result.failures.isEmpty());
     }
     QWidget* page = m_pages[static_cast<int>(shownView())];
@@ -305,7 +308,7 @@ void ScanView::fillDialog()
 {
     const bool moveToTrash = Settings::moveToTrashInsteadOfDelete();
     const QString size = formattedBytes(m_viewModel->selectedBytes());
-    m_dialog->setText(QStringLiteral("Clean %1 items?").arg(m_viewModel->selection().size()));
+    m_dialog->setText(tr("Clean %n items?", nullptr, Translations::count(m_viewModel->selection().size())));
     m_dialog->setInformativeText(
         moveToTrash ? QStringLiteral("%1 will be moved to Trash. You can restore it from there.").arg(size)
                     : QStringLiteral("%1 will be permanently deleted.").arg(size));
