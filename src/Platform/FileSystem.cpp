@@ -1,5 +1,7 @@
 #include "Platform/FileSystem.h"
 
+#include "Platform/Directory.h"
+
 #include <QFile>
 #include <QThread>
 
@@ -10,10 +12,7 @@
 #include <queue>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,8 +49,6 @@ FileStatus fromStat(const struct stat& st)
     status.inode = static_cast<quint64>(st.st_ino);
     return status;
 }
-
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Plain threads, so that every hand-over is visible to the thread sanitizer; idle threads sleep.
 class BackgroundPool final {
@@ -135,31 +132,7 @@ std::optional<FileStatus> statusOf(int fd)
 
 int openFolder(const QByteArray& nativePath)
 {
-    if (nativePath.isEmpty())
-        return -1;
-    if (nativePath.size() < PATH_MAX)
-        return ::open(nativePath.constData(), folderFlags);
-    // Too long for one call: open the longest prefix that fits (as a short path would be opened), then
-    // go down one component at a time, never following a link on the way.
-    qsizetype start = nativePath.lastIndexOf('/', PATH_MAX - 1);
-    if (start < 0)
-        return -1;
-    int fd = start == 0 ? ::open("/", folderFlags)
-                        : ::open(nativePath.left(start).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ++start;
-    while (fd >= 0 && start < nativePath.size()) {
-        qsizetype end = nativePath.indexOf('/', start);
-        if (end < 0)
-            end = nativePath.size();
-        if (end > start) {
-            const QByteArray component = nativePath.mid(start, end - start);
-            const int child = ::openat(fd, component.constData(), folderFlags);
-            ::close(fd);
-            fd = child;
-        }
-        start = end + 1;
-    }
-    return fd;
+    return Directory::open(nativePath).release();
 }
 
 bool exists(const QString& path, Links links)
@@ -211,23 +184,21 @@ bool roundTrips(const QByteArray& nativeName)
 
 std::optional<QStringList> listDirectory(const QString& path, bool skipHidden)
 {
-    const QByteArray native = QFile::encodeName(path);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native.constData()), ::closedir);
-    if (!dir)
+    Directory folder = Directory::open(QFile::encodeName(path), Links::Follow);
+    const auto listing = folder.read();
+    if (!listing)
         return std::nullopt;
     QStringList children;
+    children.reserve(listing->size());
     const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+    for (const Directory::Entry entry : *listing) {
+        const QByteArray name = entry.bytes().toByteArray();
         if (skipHidden && isHiddenName(name))
             continue;
 #ifdef Q_OS_MACOS
         if (skipHidden) {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                (st.st_flags & UF_HIDDEN))
+            const auto status = folder.statusAt(entry.name);
+            if (status && status->hiddenFlag)
                 continue;
         }
 #endif

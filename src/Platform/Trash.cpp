@@ -28,26 +28,21 @@ bool liesInside(const QString& path, const QString& folder)
 // Qt 6.4 on Linux, when it cannot establish the home Trash (its data folder missing), moves the item into
 // "files" under the current working directory and reports success. Making the Trash's two folders first
 // keeps it on the right road.
-std::optional<QString> prepareTrash(const QString& trash)
+Outcome prepareTrash(const QString& trash)
 {
     for (const char* sub : {"/files", "/info"}) {
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(trash + QLatin1String(sub)).toStdString(),
                                             error);
         if (error)
-            return QString::fromLocal8Bit(error.message());
+            return Outcome::failure(QString::fromLocal8Bit(error.message()));
     }
-    return std::nullopt;
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
+    return Outcome::success();
 }
 
 // Qt tests that the item exists by following it, so it refuses a link whose target is gone. Such a link is
 // moved the freedesktop way: a record in info/ claimed exclusively under a free name, then the rename.
-std::optional<QString> moveDanglingLink(const QString& path, const QString& trash)
+Outcome moveDanglingLink(const QString& path, const QString& trash)
 {
     const QFileInfo link(path);
     const QByteArray source = QFile::encodeName(link.absoluteFilePath());
@@ -61,7 +56,7 @@ std::optional<QString> moveDanglingLink(const QString& path, const QString& tras
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return errorText(errno);
+            return Outcome::failure(errno);
         const QByteArray text =
             "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" +
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
@@ -70,7 +65,7 @@ std::optional<QString> moveDanglingLink(const QString& path, const QString& tras
         ::close(fd);
         if (!written) {
             ::unlink(record.constData());
-            return errorText(writeError);
+            return Outcome::failure(writeError);
         }
         if (FileSystem::exists(QFile::decodeName(target), FileSystem::Links::DoNotFollow)) {
             ::unlink(record.constData());
@@ -79,11 +74,11 @@ std::optional<QString> moveDanglingLink(const QString& path, const QString& tras
         if (::rename(source.constData(), target.constData()) != 0) {
             const int renameError = errno;
             ::unlink(record.constData());
-            return errorText(renameError);
+            return Outcome::failure(renameError);
         }
-        return std::nullopt;
+        return Outcome::success();
     }
-    return errorText(EEXIST);
+    return Outcome::failure(EEXIST);
 }
 
 // Puts back an item that Qt moved somewhere other than the Trash, with the record it wrote beside it.
@@ -101,27 +96,28 @@ void undoStrayMove(const QString& original, const QString& strayPath)
 
 } // namespace
 
-std::optional<QString> moveToTrash(const QString& path)
+Outcome moveToTrash(const QString& path)
 {
     const QString trash = Paths::trashFolder();
 #ifndef Q_OS_MACOS
-    if (auto error = prepareTrash(trash))
-        return error;
+    if (auto prepared = prepareTrash(trash); prepared.failed())
+        return prepared;
     if (FileSystem::isSymbolicLink(path) && !FileSystem::exists(path, FileSystem::Links::Follow))
         return moveDanglingLink(path, trash);
 #endif
     QFile file(path);
     if (!file.moveToTrash())
-        return file.errorString();
+        return Outcome::failure(file.errorString());
 #ifndef Q_OS_MACOS
     // Only a move into the Trash that Paths names is a move to the Trash.
     const QString landed = QDir::cleanPath(QFileInfo(file.fileName()).absoluteFilePath());
     if (!liesInside(landed, trash)) {
         undoStrayMove(path, file.fileName());
-        return QStringLiteral("The item could not be moved to the Trash folder %1.").arg(trash);
+        return Outcome::failure(
+            QStringLiteral("The item could not be moved to the Trash folder %1.").arg(trash));
     }
 #endif
-    return std::nullopt;
+    return Outcome::success();
 }
 
 } // namespace kelvora::Trash

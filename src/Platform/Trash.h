@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QString>
+#include "Platform/Outcome.h"
 
-#include <optional>
+#include <QString>
 
 namespace kelvora::Trash {
 
 // Moves the file, folder or symbolic link at `path` (the link itself, never its target) into the Trash
-// folder that Paths::trashFolder() names. Nothing on success; on failure the platform's own description
-// of the error, with the item left where it was. Thread-safe; blocks.
-std::optional<QString> moveToTrash(const QString& path);
+// folder that Paths::trashFolder() names. On failure the reason is the platform's own description of the
+// error, with the item left where it was. Thread-safe; blocks.
+Outcome moveToTrash(const QString& path);
 
 } // namespace kelvora::Trash

@@ -16,9 +16,9 @@ using namespace kelvora;
 namespace {
 
 // Readable in failure messages: "" for success, else the error text.
-std::string outcome(const std::optional<QString>& error)
+std::string outcome(const Outcome& result)
 {
-    return error.value_or(QString()).toStdString();
+    return result.succeeded() ? std::string() : "failed: " + result.reason().toStdString();
 }
 
 class TrashTest : public test::TempHome {
@@ -120,14 +120,15 @@ TEST_F(TrashTest, ALinkToNothingMovesToo)
 
 TEST_F(TrashTest, FailuresCarryThePlatformsTextAndLeaveTheItem)
 {
-    EXPECT_EQ(outcome(Trash::moveToTrash(path(QStringLiteral("never-made")))), "No such file or directory");
+    EXPECT_EQ(outcome(Trash::moveToTrash(path(QStringLiteral("never-made")))),
+              "failed: No such file or directory");
 
     // A Trash that cannot be made (its data folder would lie under a plain file) is a failure, not a
     // move into the working directory.
     const QString blocker = writeFile(QStringLiteral("blocker"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/data")));
     const QString file = writeFile(QStringLiteral("victim"), "data");
-    EXPECT_EQ(outcome(Trash::moveToTrash(file)), "Not a directory");
+    EXPECT_EQ(outcome(Trash::moveToTrash(file)), "failed: Not a directory");
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_FALSE(QFileInfo::exists(m_workingDir + QStringLiteral("/files")));
 }

@@ -1,29 +1,44 @@
 #include "Core/Cleaning/Cleaner.h"
 
 #include "Core/Cleaning/Removal.h"
+#include "Platform/Directory.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace kelvora::Cleaner {
 namespace {
 
-// Removes the folder's direct children (hidden ones included) and keeps the folder. A folder that cannot
-// be listed counts as emptied. Stops at the first child that fails, with that child's error.
-std::optional<QString> emptyFolder(const QString& folder, bool moveToTrash)
+Outcome removeForGood(const QString& path)
 {
+    const QFileInfo info(path);
+    const Directory parent = Directory::open(QFile::encodeName(info.path()), FileSystem::Links::Follow);
+    if (!parent)
+        return Outcome::failure(parent.error());
+    return Removal::removeAt(parent, QFile::encodeName(info.fileName()).constData(), path);
+}
+
+// Removes the folder's direct children (hidden ones included) and keeps the folder. A folder that cannot
+// be listed is a failure. Stops at the first child that fails, with that child's error.
+Outcome emptyFolder(const QString& folder, bool moveToTrash)
+{
+    Directory open = Directory::open(QFile::encodeName(folder));
+    if (!open)
+        return Outcome::failure(open.error());
     if (!moveToTrash)
-        return Removal::removeContentsForGood(folder);
+        return Removal::removeContents(open, folder);
     const auto children = FileSystem::listDirectory(folder, /*skipHidden=*/false);
     if (!children)
-        return std::nullopt;
+        return Outcome::failure(errno);
     for (const QString& child : *children) {
-        if (auto error = Trash::moveToTrash(child))
-            return error;
+        if (auto moved = Trash::moveToTrash(child); moved.failed())
+            return moved;
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 } // namespace
@@ -35,19 +50,19 @@ Result clean(const QList<ScanItem>& items, bool moveToTrash)
     Result result;
     for (const ScanItem& item : items) {
         const QString path = QDir::cleanPath(item.url);
-        std::optional<QString> error;
+        Outcome outcome = Outcome::success();
         if (path == trash)
-            error = emptyFolder(trash, /*moveToTrash=*/false);
+            outcome = emptyFolder(trash, /*moveToTrash=*/false);
         else if (path.startsWith(trash + QLatin1Char('/')))
-            error = Removal::removeForGood(path);
+            outcome = removeForGood(path);
         else if (temporary && path == *temporary)
             // Other programs are using the folder itself: only what is in it goes.
-            error = emptyFolder(path, moveToTrash);
+            outcome = emptyFolder(path, moveToTrash);
         else
-            error = moveToTrash ? Trash::moveToTrash(path) : Removal::removeForGood(path);
+            outcome = moveToTrash ? Trash::moveToTrash(path) : removeForGood(path);
 
-        if (error) {
-            result.failures.append(Failure{item.url, *error});
+        if (outcome.failed()) {
+            result.failures.append(Failure{item.url, outcome.reason()});
         } else {
             result.cleanedBytes += item.sizeInBytes;
             ++result.cleanedCount;

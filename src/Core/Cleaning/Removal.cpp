@@ -3,82 +3,168 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvora::Removal {
 namespace {
 
-int removeEntryAt(int parent, const char* name);
+// Folders kept open on the way down; those above are closed and found again through ".." on the way up.
+constexpr size_t maxOpenFolders = 16;
 
-// Empties the folder open as `folder` and closes it. Names stay bytes, so a name that would not survive
-// decoding is still removed exactly. Returns 0 or the errno of the first failure.
-int removeChildren(int folder)
+Outcome mountPoint(const QString& displayPath, const std::vector<QByteArray>& below)
 {
-    DIR* listing = ::fdopendir(folder);
-    if (!listing) {
-        const int error = errno;
-        ::close(folder);
-        return error;
-    }
-    // Read the whole listing first: removing while reading may make readdir skip entries.
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    int error = errno;
-    for (auto it = names.begin(); error == 0 && it != names.end(); ++it)
-        error = removeEntryAt(::dirfd(listing), it->c_str());
-    ::closedir(listing);
-    return error;
+    QString path = displayPath;
+    for (const QByteArray& name : below)
+        path += QLatin1Char('/') + QFile::decodeName(name);
+    return Outcome::failure(
+        QStringLiteral("Another file system is mounted at %1; it was not entered.").arg(path));
 }
 
-// Everything is resolved relative to the parent's descriptor without following the last component, so a
-// link swapped in for a folder while we work is unlinked, never entered.
-int removeEntryAt(int parent, const char* name)
-{
-    struct stat st {};
-    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(parent, name, 0) == 0 ? 0 : errno;
-    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return errno;
-    if (const int error = removeChildren(folder))
-        return error;
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 ? 0 : errno;
-}
+// One folder being emptied.
+struct Frame {
+    Directory folder; // closed while it is far above the folder being worked on
+    QByteArray name;  // in its parent
+    quint64 device = 0;
+    quint64 inode = 0;
+    Directory::Listing listing;
+    qsizetype next = 0;
+};
+
+class TreeRemoval final {
+public:
+    TreeRemoval(const Directory& parent, const QString& displayPath)
+        : m_parent(parent), m_displayPath(displayPath)
+    {
+    }
+
+    // Empties `folder` (the entry `name` of the parent, or the parent's own folder when `keep`), then
+    // removes it unless `keep`.
+    Outcome run(Directory folder, QByteArray name, bool keep)
+    {
+        const auto parentStatus = keep ? folder.status() : m_parent.status();
+        if (!parentStatus)
+            return Outcome::failure(errno);
+        if (auto pushed = push(std::move(folder), std::move(name), parentStatus->device); pushed.failed())
+            return pushed;
+        for (;;) {
+            Frame& top = m_frames.back();
+            if (top.next < top.listing.size()) {
+                const Directory::Entry entry = top.listing[top.next++];
+                if (auto removed = removeEntry(top, entry); removed.failed())
+                    return removed;
+                continue;
+            }
+            // Empty now: remove it from its parent, which may have to be opened again first.
+            if (keep && m_frames.size() == 1)
+                return Outcome::success();
+            const Frame done = std::move(m_frames.back());
+            m_frames.pop_back();
+            int parentFd = m_parent.fd();
+            if (!m_frames.empty()) {
+                if (auto reopened = reopenTop(done.folder); reopened.failed())
+                    return reopened;
+                parentFd = m_frames.back().folder.fd();
+            }
+            if (::unlinkat(parentFd, done.name.constData(), AT_REMOVEDIR) != 0)
+                return Outcome::failure(errno);
+            if (m_frames.empty())
+                return Outcome::success();
+        }
+    }
+
+private:
+    Outcome removeEntry(Frame& top, const Directory::Entry& entry)
+    {
+        if (entry.kind == Directory::Kind::Folder || entry.kind == Directory::Kind::Unknown) {
+            Directory child = top.folder.openChild(entry.name);
+            if (child)
+                return push(std::move(child), entry.bytes().toByteArray(), top.device);
+            // Not a folder (any more): a link or a file took its name, and goes itself.
+            if (child.error() != ENOTDIR && child.error() != ELOOP)
+                return Outcome::failure(child.error());
+        }
+        if (::unlinkat(top.folder.fd(), entry.name, 0) != 0 && errno != ENOENT)
+            return Outcome::failure(errno);
+        return Outcome::success();
+    }
+
+    Outcome push(Directory folder, QByteArray name, quint64 parentDevice)
+    {
+        const auto status = folder.status();
+        if (!status)
+            return Outcome::failure(errno);
+        if (status->device != parentDevice) {
+            std::vector<QByteArray> below;
+            for (size_t i = 1; i < m_frames.size(); ++i)
+                below.push_back(m_frames[i].name);
+            if (!m_frames.empty())
+                below.push_back(name);
+            return mountPoint(m_displayPath, below);
+        }
+        Frame frame;
+        frame.name = std::move(name);
+        frame.device = status->device;
+        frame.inode = status->inode;
+        // The whole listing first: removing while reading may make readdir skip entries.
+        if (!folder.read(frame.listing))
+            return Outcome::failure(folder.error());
+        frame.folder = std::move(folder);
+        m_frames.push_back(std::move(frame));
+        if (m_frames.size() - m_firstOpen > maxOpenFolders)
+            m_frames[m_firstOpen++].folder = Directory();
+        return Outcome::success();
+    }
+
+    // Opens the new top folder again from its child, if it was closed, and makes sure it is the folder
+    // that was listed and not one moved into its place.
+    Outcome reopenTop(const Directory& child)
+    {
+        const size_t top = m_frames.size() - 1;
+        if (top >= m_firstOpen)
+            return Outcome::success();
+        Frame& frame = m_frames[top];
+        frame.folder = child.openChild("..");
+        const auto status = frame.folder.status();
+        if (!status || status->device != frame.device || status->inode != frame.inode)
+            return Outcome::failure(QStringLiteral("A folder was moved while it was being deleted."));
+        m_firstOpen = top;
+        return Outcome::success();
+    }
+
+    const Directory& m_parent;
+    const QString& m_displayPath;
+    std::vector<Frame> m_frames;
+    size_t m_firstOpen = 0; // the frames from here up are open
+};
 
 } // namespace
 
-std::optional<QString> removeForGood(const QString& path)
+Outcome removeAt(const Directory& parent, const char* name, const QString& displayPath)
 {
-    if (path.isEmpty())
-        return QString::fromLocal8Bit(std::strerror(ENOENT));
-    const QByteArray native = QFile::encodeName(path);
-    if (const int error = removeEntryAt(AT_FDCWD, native.constData()))
-        return QString::fromLocal8Bit(std::strerror(error));
-    return std::nullopt;
+    const auto status = parent.statusAt(name);
+    if (!status)
+        return Outcome::failure(errno);
+    if (!status->isDirectory())
+        return ::unlinkat(parent.fd(), name, 0) == 0 ? Outcome::success() : Outcome::failure(errno);
+    Directory folder = parent.openChild(name);
+    if (!folder) {
+        if (folder.error() != ENOTDIR && folder.error() != ELOOP)
+            return Outcome::failure(folder.error());
+        // Swapped for a link or a file since the look: that goes itself.
+        return ::unlinkat(parent.fd(), name, 0) == 0 ? Outcome::success() : Outcome::failure(errno);
+    }
+    return TreeRemoval(parent, displayPath).run(std::move(folder), QByteArray(name), /*keep=*/false);
 }
 
-std::optional<QString> removeContentsForGood(const QString& folder)
+Outcome removeContents(const Directory& folder, const QString& displayPath)
 {
-    const QByteArray native = QFile::encodeName(folder);
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    if (const int error = removeChildren(fd))
-        return QString::fromLocal8Bit(std::strerror(error));
-    return std::nullopt;
+    Directory own = folder.openChild(".");
+    if (!own)
+        return Outcome::failure(own.error());
+    return TreeRemoval(folder, displayPath).run(std::move(own), QByteArray(), /*keep=*/true);
 }
 
 } // namespace kelvora::Removal

@@ -1,19 +1,26 @@
 #pragma once
 
-#include <QString>
+// Deleting for good, relative to an open parent folder and never following a link: a link is removed
+// itself, its target untouched. The deletion is iterative and holds a bounded number of descriptors, so
+// depth costs neither stack nor open files. It never crosses into another file system: a folder whose
+// device differs from its parent's is a mount point, is not entered, and fails the removal.
 
-#include <optional>
+#include "Platform/Directory.h"
+#include "Platform/Outcome.h"
+
+#include <QByteArray>
+#include <QString>
 
 namespace kelvora::Removal {
 
-// Deletes the item at `path` for good: a file or a symbolic link itself, or a folder with everything in
-// it. Links met anywhere are unlinked, their targets untouched. Stops at the first entry that cannot be
-// removed. Nothing on success, else the platform's description of that error. Thread-safe; blocks.
-std::optional<QString> removeForGood(const QString& path);
+// Deletes the entry `name` of the open folder `parent`: a file or a link itself, or a folder with
+// everything in it. Stops at the first entry that cannot be removed, with the platform's description of
+// its error. `displayPath` is the entry's path, used only to name a mount point in a failure.
+Outcome removeAt(const Directory& parent, const char* name, const QString& displayPath);
 
-// Deletes for good everything inside the folder and keeps the folder, in listing order, working on the
-// names' own bytes (so a name that does not decode is removed too, exactly). Stops at the first child
-// that cannot be removed, with its error. A folder that cannot be opened counts as emptied.
-std::optional<QString> removeContentsForGood(const QString& folder);
+// Deletes for good everything inside the open folder and keeps the folder, in listing order, working on
+// the names' own bytes (so a name that does not decode is removed too, exactly). Stops at the first child
+// that cannot be removed, with its error. A folder that cannot be listed is a failure.
+Outcome removeContents(const Directory& folder, const QString& displayPath);
 
 } // namespace kelvora::Removal

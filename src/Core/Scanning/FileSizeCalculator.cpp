@@ -1,5 +1,6 @@
 #include "Core/Scanning/ScanModel.h"
 
+#include "Platform/Directory.h"
 #include "Platform/FileSystem.h"
 
 #include <QFile>
@@ -7,15 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kelvora::FileSizeCalculator {
 namespace {
@@ -23,11 +20,6 @@ namespace {
 // A size walk has no order to keep, so its folders are spread over a few threads: the caller's own and
 // helpers from the file walks' private pool. The caller alone can finish any walk, so a helper that never
 // gets a thread delays nothing but itself.
-
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
 
 // One measurement. Folders waiting to be read are kept as paths, so that no descriptor is held for them;
 // the list is used last in, first out, which keeps it as small as the tree is deep and wide, not as big as
@@ -102,49 +94,25 @@ private:
     // add nothing; what cannot be read counts 0.
     static qint64 sumFolder(const QByteArray& folder, std::vector<QByteArray>& subfolders)
     {
-        const int fd = FileSystem::openFolder(folder);
-        if (fd < 0)
-            return 0;
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return 0;
-        }
+        thread_local Directory::Listing listing;
+        Directory open = Directory::open(folder);
+        open.read(listing); // what could be read counts, even if the rest could not
         qint64 total = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (isDotOrDotDot(name))
-                continue;
-            bool isFolder = false;
-#if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN) // glibc says so; the BSDs always have it
-            const unsigned char type = entry->d_type;
-            if (type == DT_DIR)
-                isFolder = true;
-            else if (type != DT_REG && type != DT_UNKNOWN)
-                continue; // links, devices, sockets: nothing to count
-#endif
-            if (!isFolder) {
-                struct stat st {};
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                if (S_ISREG(st.st_mode)) {
-                    total += static_cast<qint64>(st.st_blocks) * 512;
-                    continue;
-                }
-                isFolder = S_ISDIR(st.st_mode);
-            }
-            if (isFolder) {
+        for (const Directory::Entry entry : listing) {
+            if (entry.kind == Directory::Kind::Regular) {
+                const auto status = open.statusAt(entry.name);
+                if (status && status->isRegularFile())
+                    total += status->allocatedSize;
+            } else if (entry.kind == Directory::Kind::Folder) {
                 QByteArray child;
-                const size_t length = std::strlen(name);
-                child.reserve(folder.size() + 1 + qsizetype(length));
+                child.reserve(folder.size() + 1 + entry.length);
                 child.append(folder);
                 if (!folder.endsWith('/'))
                     child.append('/');
-                child.append(name, qsizetype(length));
+                child.append(entry.bytes());
                 subfolders.push_back(std::move(child));
             }
         }
-        ::closedir(dir);
         return total;
     }
 

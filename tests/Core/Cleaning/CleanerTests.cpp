@@ -1,5 +1,6 @@
 #include "Core/Cleaning/Cleaner.h"
 
+#include "fixtures/NativeTree.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
 #include "support/TempHome.h"
@@ -12,9 +13,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kelvora;
+
+namespace kelvora::Cleaner {
+// Readable results in failure messages.
+void PrintTo(const Result& result, std::ostream* out)
+{
+    *out << "{" << result.cleanedBytes << " bytes, " << result.cleanedCount << " items";
+    for (const Failure& failure : result.failures)
+        *out << ", failed " << failure.url.toStdString() << ": " << failure.message.toStdString();
+    *out << "}";
+}
+} // namespace kelvora::Cleaner
 
 namespace {
 
@@ -126,10 +143,47 @@ TEST_F(CleanerTest, EmptyingTheTrashRemovesChildrenWhoseNamesDoNotDecode)
     EXPECT_TRUE(FileSystem::isDirectory(m_trash));
 }
 
-TEST_F(CleanerTest, ATrashThatCannotBeListedCountsAsEmptied)
+// Nothing is reported cleaned while its content may stay: a Trash or temporary folder that is missing, a
+// link, or unreadable is a failure, and a link's target is left alone.
+TEST_F(CleanerTest, ATrashOrTemporaryFolderThatCannotBeListedIsAFailure)
 {
-    ASSERT_FALSE(exists(m_trash));
-    EXPECT_EQ(Cleaner::clean({item(m_trash, 9)}, false), (Cleaner::Result{9, 1, {}}));
+    const auto temporary = Paths::temporaryFolder();
+    ASSERT_TRUE(temporary.has_value() && temporary->startsWith(test::testRoot()));
+    const QString elsewhere = test::makeScratchDir(QStringLiteral("elsewhere"));
+    const QString kept = put(elsewhere + QStringLiteral("/kept"));
+    KELVORA_RUN_UNPRIVILEGED(); // an unreadable folder stops only an ordinary user
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const QString&) {}, QStringLiteral("No such file or directory")},
+        {"a link", [&](const QString& folder) { ASSERT_TRUE(QFile::link(elsewhere, folder)); },
+         QStringLiteral("Not a directory")},
+        {"unreadable",
+         [&](const QString& folder) {
+             put(folder + QStringLiteral("/inside"));
+             setMode(folder, 0);
+         },
+         QStringLiteral("Permission denied")},
+    };
+    for (const QString& folder : {m_trash, *temporary}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(folder.toStdString() + ": " + c.name);
+            if (exists(folder)) {
+                ::chmod(QFile::encodeName(folder).constData(), 0700);
+                ASSERT_TRUE(QFile::remove(folder) || QDir(folder).removeRecursively());
+            }
+            c.make(folder);
+            for (const bool moveToTrash : {true, false}) {
+                const auto result = Cleaner::clean({item(folder, 9)}, moveToTrash);
+                EXPECT_EQ(result, (Cleaner::Result{0, 0, {{folder, c.reason}}}));
+            }
+            EXPECT_TRUE(exists(kept));
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
 }
 
 TEST_F(CleanerTest, ItemsInsideTheTrashAreDeletedForGoodButLookalikeSiblingsAreOrdinary)
@@ -217,4 +271,37 @@ TEST_F(CleanerTest, AChildThatCannotBeRemovedFailsTheFolderItem)
             EXPECT_EQ(exists(order[i]), i >= lockedAt) << order[i].toStdString();
         setMode(folder + QStringLiteral("/locked"), 0755);
     }
+}
+
+// A folder deeper than any stack or descriptor budget is still removed whole, on the stack of a thread of
+// the size macOS gives secondary threads and with its default limit of open files.
+TEST_F(CleanerTest, ADeepTreeIsDeletedOnASmallStackWithFewDescriptors)
+{
+    const QString root = makeDir(QStringLiteral("deep"));
+    ASSERT_EQ(test::makeDeepTree(QFile::encodeName(root), 5000, "d"), 5000);
+    const rlimit limit{256, 256};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    struct Work {
+        QString root;
+        Cleaner::Result result;
+    } work{root, {}};
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(::pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                      auto* w = static_cast<Work*>(argument);
+                      w->result = Cleaner::clean({item(w->root, 3)}, false);
+                      return nullptr;
+                  },
+                  &work),
+              0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+
+    EXPECT_EQ(work.result, (Cleaner::Result{3, 1, {}}));
+    EXPECT_FALSE(exists(root));
 }

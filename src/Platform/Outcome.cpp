@@ -1,0 +1,12 @@
+#include "Platform/Outcome.h"
+
+#include <cstring>
+
+namespace kelvora {
+
+Outcome Outcome::failure(int error)
+{
+    return failure(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+} // namespace kelvora
