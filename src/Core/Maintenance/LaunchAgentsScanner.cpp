@@ -49,6 +49,8 @@ LaunchAgent parse(const QString& url, const QString& fileName, LaunchAgent::Doma
 
 } // namespace
 
+LaunchAgentsScanner::LaunchAgentsScanner() : LaunchAgentsScanner(QStringLiteral("/Library/LaunchAgents")) {}
+
 LaunchAgentsScanner::LaunchAgentsScanner(QString systemAgents, QString systemDaemons)
     : m_systemAgents(std::move(systemAgents)), m_systemDaemons(std::move(systemDaemons))
 {

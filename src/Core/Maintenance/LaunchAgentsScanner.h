@@ -13,7 +13,9 @@ namespace kelvora {
 // no cancellation check. Blocking; any thread.
 class LaunchAgentsScanner {
 public:
-    explicit LaunchAgentsScanner(QString systemAgents = QStringLiteral("/Library/LaunchAgents"),
+    // Not explicit, so that "= {}" and "{}" stand for the system folders.
+    LaunchAgentsScanner();
+    explicit LaunchAgentsScanner(QString systemAgents,
                                  QString systemDaemons = QStringLiteral("/Library/LaunchDaemons"));
 
     QList<LaunchAgent> scan() const;
