@@ -85,11 +85,14 @@ QStringList parseNames(const QString& output)
     QStringList names;
     for (const QStringView line : QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QString piece = withoutPrompt(line);
-        if (piece.isEmpty() || piece == QLatin1String(".") || piece == QLatin1String("..") ||
-            piece.startsWith(QLatin1String("Error")) || piece.contains(QLatin1String(": ")))
+        if (piece.startsWith(QLatin1String("Error")) || piece.contains(QLatin1String(": ")))
             continue;
         if (piece.endsWith(QLatin1Char('/')))
             piece.chop(1);
+        // Checked without the folder mark, so that "./", "../" and "/" can never name an entry: "/DCIM/.."
+        // taken as a camera-roll folder would list (and offer to delete) what lies above it.
+        if (piece.isEmpty() || piece == QLatin1String(".") || piece == QLatin1String(".."))
+            continue;
         names.append(piece);
     }
     return names;
@@ -328,9 +331,10 @@ void IOSMediaManager::exportFile(const IOSMediaFile& file, const QString& udid,
     const QString staging =
         QStringLiteral(".kelvora-export-%1.part").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QByteArray stagingPath = QFile::encodeName(folder + QLatin1Char('/') + staging);
+    ChildProcess::Result run;
     try {
-        runAFC({QStringLiteral("get ") + quoted(file.path) + QLatin1Char(' ') + quoted(staging)}, udid,
-               m_exportTimeLimit, folder);
+        run = runAFC({QStringLiteral("get ") + quoted(file.path) + QLatin1Char(' ') + quoted(staging)}, udid,
+                     m_exportTimeLimit, folder);
     } catch (...) {
         ::unlink(stagingPath.constData()); // a partial copy of a killed run
         throw;
@@ -338,7 +342,9 @@ void IOSMediaManager::exportFile(const IOSMediaFile& file, const QString& udid,
     struct stat st {};
     if (::lstat(stagingPath.constData(), &st) != 0)
         throw failed;
-    if (!S_ISREG(st.st_mode)) {
+    // A copy the tool reported as failed may be cut short; the device keeps no trash, so a user who
+    // trusts it and deletes the original would lose the file.
+    if (!S_ISREG(st.st_mode) || !run.succeeded() || reportsError(outputText(run))) {
         ::unlink(stagingPath.constData());
         throw failed;
     }

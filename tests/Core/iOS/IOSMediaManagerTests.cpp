@@ -159,6 +159,8 @@ TEST_F(IOSMediaManagerTest, ReadsNamesFromTheToolsOutput)
         {"> \n", {">"}},
         {"x >   \n", {"x >"}},
         {"dir//\n", {"dir/"}},
+        // A folder mark never turns the current or parent folder, or nothing, into a name.
+        {"./\n../\n/\n afc:/ > ../\n.../\n", {"..."}},
         {"Error\nError: Failed to list '/DCIM': Not found (8)\n.\n..\nsome: thing\n10:30\n", {"10:30"}},
         {"  padded\t\n\xc2\xa0nbsp\xe2\x80\x83\n", {"padded", "nbsp"}},
         {"twice\ntwice\n", {"twice", "twice"}},
@@ -452,6 +454,38 @@ TEST_F(IOSMediaManagerTest, FailedExportsLeaveNothingBehind)
     EXPECT_EQ(m_afc.runs().size(), 1);
     EXPECT_TRUE(destinationEntries(out).isEmpty());
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/escape.JPG")));
+}
+
+// A copy the tool reported as failed may be cut short: trusting it and deleting the original would lose the
+// file, so it is removed and the export fails.
+TEST_F(IOSMediaManagerTest, ACopyTheToolReportedAsFailedIsRemoved)
+{
+    const IOSMediaFile file{QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG"), QStringLiteral("IMG_0001.JPG")};
+    m_afc.addFile(file.path.toUtf8(), QByteArray(1000, 'p'));
+    m_afc.breakCopyOf(file.path.toUtf8());
+    // Writes what it was asked to, then exits with a failure and no error line.
+    FakeTools failing(QStringLiteral("failing"));
+    failing.addScript(QStringLiteral("afcclient"), R"sh(
+read -r line
+target=${line##* }
+target=${target#\"}
+target=${target%\"}
+printf 'partial' > "$target"
+exit 3
+)sh");
+    const IOSMediaManager managers[] = {manager(), IOSMediaManager({failing.folder()})};
+    int run = 0;
+    for (const IOSMediaManager& m : managers) {
+        const QString out = makeScratchDir(QStringLiteral("out%1").arg(++run));
+        try {
+            m.exportFile(file, kUdid, out);
+            ADD_FAILURE() << "no failure";
+        } catch (const IOSMediaManager::MediaError& error) {
+            EXPECT_EQ(error.description(), QStringLiteral("Export failed for IMG_0001.JPG"));
+        }
+        EXPECT_TRUE(destinationEntries(out).isEmpty()) << destinationEntries(out).join(", ").toStdString();
+    }
+    EXPECT_EQ(failing.invocations(QStringLiteral("afcclient")).size(), 1) << "the tool did run";
 }
 
 TEST_F(IOSMediaManagerTest, ToolStartFailurePassesThrough)
