@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 namespace kelvora {
 namespace {
@@ -46,7 +46,9 @@ QFuture<void> IOSDeviceViewModel::load()
     const QFuture<void> detection = refreshDevices();
     QFuture<void> backups = scanBackups();
     // Both run already; the result waits for the detection, then for the scan.
-    return QFuture<void>(detection).then(QCoreApplication::instance(), [backups] { return backups; }).unwrap();
+    return QFuture<void>(detection)
+        .then(QCoreApplication::instance(), [backups] { return backups; })
+        .unwrap();
 }
 
 QFuture<void> IOSDeviceViewModel::refreshDevices()
@@ -56,15 +58,15 @@ QFuture<void> IOSDeviceViewModel::refreshDevices()
         return m_detection;
     setDetecting(true);
     const QPointer<IOSDeviceViewModel> self(this);
-    m_detection = QtConcurrent::run(QThreadPool::globalInstance(),
-                                    [tools = m_toolDirectories] { return IOSDeviceManager(tools).detect(); })
-                      .then(QCoreApplication::instance(), [self](IOSDeviceManager::DetectionResult result) {
-                          if (!self)
-                              return;
-                          self->m_deviceResult = std::move(result);
-                          Q_EMIT self->deviceResultChanged();
-                          self->setDetecting(false);
-                      });
+    m_detection = QtConcurrent::run(QThreadPool::globalInstance(), [tools = m_toolDirectories] {
+                      return IOSDeviceManager(tools).detect();
+                  }).then(QCoreApplication::instance(), [self](IOSDeviceManager::DetectionResult result) {
+        if (!self)
+            return;
+        self->m_deviceResult = std::move(result);
+        Q_EMIT self->deviceResultChanged();
+        self->setDetecting(false);
+    });
     return m_detection;
 }
 

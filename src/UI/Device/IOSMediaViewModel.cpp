@@ -3,11 +3,12 @@
 #include "Core/Scanning/ScanModel.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/Paths.h"
+#include "Platform/Translations.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <exception>
 #include <utility>
@@ -85,19 +86,18 @@ QFuture<void> IOSMediaViewModel::list(const QString& udid)
                                  }
                                  return outcome;
                              })
-        .then(QCoreApplication::instance(),
-              [self, generation, udid](Outcome<QList<IOSMediaFolder>> outcome) {
-                  // Only the newest listing, of the device still shown, is ever kept.
-                  if (!self || self->m_generation != generation || self->m_udid != udid || outcome.cancelled)
-                      return;
-                  if (outcome.value) {
-                      self->m_folders = std::move(*outcome.value);
-                      Q_EMIT self->foldersChanged();
-                      self->setPhase(Loaded{});
-                  } else {
-                      self->setPhase(Failed{outcome.failure});
-                  }
-              });
+        .then(QCoreApplication::instance(), [self, generation, udid](Outcome<QList<IOSMediaFolder>> outcome) {
+            // Only the newest listing, of the device still shown, is ever kept.
+            if (!self || self->m_generation != generation || self->m_udid != udid || outcome.cancelled)
+                return;
+            if (outcome.value) {
+                self->m_folders = std::move(*outcome.value);
+                Q_EMIT self->foldersChanged();
+                self->setPhase(Loaded{});
+            } else {
+                self->setPhase(Failed{outcome.failure});
+            }
+        });
 }
 
 QList<IOSMediaFile> IOSMediaViewModel::actionableFiles(const QString& udid) const
@@ -122,7 +122,7 @@ QFuture<void> IOSMediaViewModel::deleteSelected(QString udid)
         paths.append(file.path);
     const qsizetype count = paths.size();
     setWorking(true);
-    setStatusMessage(tr("Deleting %n files…", nullptr, int(count)));
+    setStatusMessage(tr("Deleting %n files…", nullptr, Translations::count(count)));
 
     const QPointer<IOSMediaViewModel> self(this);
     return QtConcurrent::run(QThreadPool::globalInstance(),
@@ -147,10 +147,11 @@ QFuture<void> IOSMediaViewModel::deleteSelected(QString udid)
                   }
                   if (outcome.value) {
                       const qsizetype failed = outcome.value->size();
-                      self->setStatusMessage(failed == 0 ? tr("Deleted %n files.", nullptr, int(count))
-                                                         : tr("Deleted %n files, %1 failed.", nullptr,
-                                                              int(count - failed))
-                                                               .arg(failed));
+                      self->setStatusMessage(
+                          failed == 0 ? tr("Deleted %n files.", nullptr, Translations::count(count))
+                                      : tr("Deleted %n files, %1 failed.", nullptr,
+                                           Translations::count(count - failed))
+                                            .arg(failed));
                   } else {
                       self->setStatusMessage(outcome.failure);
                   }
@@ -168,7 +169,7 @@ QFuture<void> IOSMediaViewModel::exportSelected(QString udid)
     const QString destination = Paths::downloads();
     const qsizetype count = files.size();
     setWorking(true);
-    setStatusMessage(tr("Exporting %n files to Downloads…", nullptr, int(count)));
+    setStatusMessage(tr("Exporting %n files to Downloads…", nullptr, Translations::count(count)));
 
     const QPointer<IOSMediaViewModel> self(this);
     return QtConcurrent::run(QThreadPool::globalInstance(),
@@ -187,10 +188,11 @@ QFuture<void> IOSMediaViewModel::exportSelected(QString udid)
             if (!self)
                 return;
             if (self->m_udid == udid)
-                self->setStatusMessage(failed == 0
-                                           ? tr("Exported %n files to Downloads.", nullptr, int(count))
-                                           : tr("Exported %n files, %1 failed.", nullptr, int(count - failed))
-                                                 .arg(failed));
+                self->setStatusMessage(
+                    failed == 0
+                        ? tr("Exported %n files to Downloads.", nullptr, Translations::count(count))
+                        : tr("Exported %n files, %1 failed.", nullptr, Translations::count(count - failed))
+                              .arg(failed));
             self->setWorking(false);
         });
 }

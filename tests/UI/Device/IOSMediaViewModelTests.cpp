@@ -101,8 +101,8 @@ TEST_F(IOSMediaViewModelTest, DeletingReportsWhatWentAndListsAgain)
 {
     m_afc.protect("/DCIM/101APPLE/IMG_0100.JPG");
     const auto model = loaded();
-    for (const QString path : {"/DCIM/100APPLE/IMG_0001.HEIC", "/DCIM/101APPLE/IMG_0100.JPG",
-                               "/DCIM/101APPLE/IMG_0101.JPG"})
+    for (const QString path :
+         {"/DCIM/100APPLE/IMG_0001.HEIC", "/DCIM/101APPLE/IMG_0100.JPG", "/DCIM/101APPLE/IMG_0101.JPG"})
         model->setSelected(path, true);
 
     QSignalSpy phases(model.get(), &IOSMediaViewModel::phaseChanged);
@@ -115,20 +115,20 @@ TEST_F(IOSMediaViewModelTest, DeletingReportsWhatWentAndListsAgain)
     EXPECT_EQ(model->statusMessage(), "Deleted 2 files, 1 failed.") << "the new listing keeps it";
     EXPECT_TRUE(model->selection().isEmpty());
     EXPECT_FALSE(model->working());
-    EXPECT_EQ(listedPaths(*model), (QStringList{"/DCIM/100APPLE/IMG_0002.MOV", "/DCIM/101APPLE/IMG_0100.JPG"}));
+    EXPECT_EQ(listedPaths(*model),
+              (QStringList{"/DCIM/100APPLE/IMG_0002.MOV", "/DCIM/101APPLE/IMG_0100.JPG"}));
 
     model->setSelected("/DCIM/100APPLE/IMG_0002.MOV", true);
     settle(model->deleteSelected(kUdid));
-    ASSERT_TRUE(model->statusMessage());
-    EXPECT_TRUE(model->statusMessage()->startsWith("Deleted 1 file")) << model->statusMessage()->toStdString();
-    EXPECT_FALSE(model->statusMessage()->contains("failed"));
+    EXPECT_EQ(model->statusMessage(), "Deleted 1 file.");
     EXPECT_EQ(listedPaths(*model), QStringList{"/DCIM/101APPLE/IMG_0100.JPG"});
 
     // A delete that fails as a whole shows why; the listing follows all the same.
     model->setSelected("/DCIM/101APPLE/IMG_0100.JPG", true);
     QFile::remove(m_afc.toolPath());
     settle(model->deleteSelected(kUdid));
-    EXPECT_EQ(model->statusMessage(), QString::fromUtf8("afcclient not found \u2014 install libimobiledevice"));
+    EXPECT_EQ(model->statusMessage(),
+              QString::fromUtf8("afcclient not found \u2014 install libimobiledevice"));
     EXPECT_TRUE(std::holds_alternative<IOSMediaViewModel::Failed>(model->phase()));
 }
 
@@ -152,8 +152,8 @@ TEST_F(IOSMediaViewModelTest, ExportsInListingOrderCountingFailures)
     QDir().mkpath(downloads);
     const auto model = loaded();
     const qsizetype listings = commandCount("ls");
-    for (const QString path : {"/DCIM/101APPLE/IMG_0101.JPG", "/DCIM/101APPLE/IMG_0100.JPG",
-                               "/DCIM/100APPLE/IMG_0002.MOV"})
+    for (const QString path :
+         {"/DCIM/101APPLE/IMG_0101.JPG", "/DCIM/101APPLE/IMG_0100.JPG", "/DCIM/100APPLE/IMG_0002.MOV"})
         model->setSelected(path, true);
 
     const QFuture<void> exporting = model->exportSelected(kUdid);
@@ -231,11 +231,13 @@ TEST_F(IOSMediaViewModelTest, ActionsNeedTheShownListingOfThatDevice)
     const auto model = loaded();
     model->setSelected("/DCIM/100APPLE/IMG_0001.HEIC", true);
     const std::pair<const char*, std::function<void()>> cases[] = {
-        {"another device", [&] {
+        {"another device",
+         [&] {
              settle(model->deleteSelected(kOther));
              settle(model->exportSelected(kOther));
          }},
-        {"while listing", [&] {
+        {"while listing",
+         [&] {
              m_afc.setDelay(400);
              const QFuture<void> listing = model->load(kUdid);
              model->setSelected("/DCIM/100APPLE/IMG_0001.HEIC", true);
@@ -244,7 +246,8 @@ TEST_F(IOSMediaViewModelTest, ActionsNeedTheShownListingOfThatDevice)
              settle(listing);
              m_afc.setDelay(0);
          }},
-        {"a path of no listed file", [&] {
+        {"a path of no listed file",
+         [&] {
              model->setSelected("/DCIM/100APPLE/IMG_0001.HEIC", false);
              model->setSelected("/DCIM/100APPLE/../../etc/passwd", true);
              model->setSelected("/DCIM/102APPLE/IMG_0200.JPG", true);
