@@ -42,10 +42,7 @@ protected:
     QString app(const QString& root, const QString& name, const std::optional<QString>& identifier,
                 int kibibytes, PlistFormat format = PlistFormat::Xml)
     {
-        const QString bundle = test::makeAppBundle(root + QLatin1Char('/') + name, identifier, format);
-        test::writeBytes(bundle + QStringLiteral("/Contents/MacOS/binary"),
-                         QByteArray(kibibytes * 1024, 'x'));
-        return bundle;
+        return test::makeSizedAppBundle(root + QLatin1Char('/') + name, identifier, kibibytes, format);
     }
 
     std::vector<Leftover> leftovers(const InstalledApp& installed) const
