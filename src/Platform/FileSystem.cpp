@@ -3,14 +3,8 @@
 #include "Platform/Directory.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <queue>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,81 +32,22 @@ FileStatus fromStat(const struct stat& st)
     status.allocatedSize = static_cast<qint64>(st.st_blocks) * 512;
 #ifdef Q_OS_MACOS
     status.modifiedNanoseconds = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+    status.changedNanoseconds = qint64(st.st_ctimespec.tv_sec) * 1000000000 + st.st_ctimespec.tv_nsec;
     status.hiddenFlag = (st.st_flags & UF_HIDDEN) != 0;
 #ifdef SF_DATALESS
     status.dataless = (st.st_flags & SF_DATALESS) != 0;
 #endif
 #else
     status.modifiedNanoseconds = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    status.changedNanoseconds = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 #endif
     status.device = static_cast<quint64>(st.st_dev);
     status.inode = static_cast<quint64>(st.st_ino);
+    status.linkCount = static_cast<quint64>(st.st_nlink);
     return status;
 }
 
-// Plain threads, so that every hand-over is visible to the thread sanitizer; idle threads sleep.
-class BackgroundPool final {
-public:
-    void start(std::function<void()> task, int priority)
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push(Task{priority, m_sequence++, std::move(task)});
-        if (m_idle == 0 && m_threads < backgroundThreadCount()) {
-            ++m_threads;
-            std::thread([this] { work(); }).detach();
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    struct Task {
-        int priority;
-        quint64 sequence;
-        std::function<void()> run;
-        bool operator<(const Task& other) const
-        {
-            return priority != other.priority ? priority < other.priority : sequence > other.sequence;
-        }
-    };
-
-    void work()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            ++m_idle;
-            m_wake.wait(lock, [this] { return !m_tasks.empty(); });
-            --m_idle;
-            std::function<void()> task = std::move(const_cast<Task&>(m_tasks.top()).run);
-            m_tasks.pop();
-            lock.unlock();
-            task();
-            task = nullptr; // release what it holds before sleeping
-            lock.lock();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::priority_queue<Task> m_tasks;
-    quint64 m_sequence = 0;
-    int m_threads = 0;
-    int m_idle = 0;
-};
-
 } // namespace
-
-int backgroundThreadCount()
-{
-    static const int count = std::clamp(QThread::idealThreadCount() - 1, 1, 15);
-    return count;
-}
-
-void runInBackground(std::function<void()> task, int priority)
-{
-    // Never destroyed, so that quitting does not wait for a walk that is still running.
-    static BackgroundPool* const pool = new BackgroundPool;
-    pool->start(std::move(task), priority);
-}
 
 std::optional<FileStatus> statusAt(int dirFd, const char* name)
 {

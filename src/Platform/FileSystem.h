@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/BackgroundPool.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,10 @@ struct FileStatus {
     qint64 size = 0;                // logical length
     qint64 allocatedSize = 0;       // st_blocks x 512
     qint64 modifiedNanoseconds = 0; // content modification, since the epoch
+    qint64 changedNanoseconds = 0;  // status change (any write, rename or permission change)
     quint64 device = 0;
     quint64 inode = 0;
+    quint64 linkCount = 1;
     bool hiddenFlag = false; // macOS UF_HIDDEN
     bool dataless = false;   // macOS SF_DATALESS: the content lives elsewhere and reading it downloads it
 
@@ -43,13 +47,6 @@ qint64 allocatedSize(const QString& path);
 // Opens a folder for reading its entries without following a link in its last component. Works for
 // paths longer than the system's limit by descending one component at a time. -1 on failure.
 int openFolder(const QByteArray& nativePath);
-
-// The private pool of the file walks (the walker's read-ahead, the parallel size walk): plain threads, never
-// Qt's global pool, whose tasks may be the ones waiting for a walk. Higher priorities run first, equal ones
-// in the order given. Never destroyed, so quitting never waits for it. A task may wait only for work that
-// is already running, never for a task that may still be queued.
-void runInBackground(std::function<void()> task, int priority = 0);
-int backgroundThreadCount();
 
 // Hidden: the name begins with "." (on macOS also the UF_HIDDEN flag, checked by the listing).
 bool isHiddenName(const QByteArray& name);

@@ -41,20 +41,37 @@ bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
+// Folder kinds that the Finder shows as one file. Deleting a file inside one of them corrupts it (a disk
+// image's bands, a library's originals, a project's media), so none is ever entered. Matched in any letter
+// case.
+// clang-format off
+constexpr const char* packageExtensions[] = {
+    // applications, their parts and system extensions
+    "app", "appex", "bundle", "component", "framework", "kext", "mdimporter", "plugin", "prefPane",
+    "qlgenerator", "saver", "service", "xpc", "wdgt", "menu", "action", "workflow", "scptd", "osax",
+    "aaxplugin", "vst", "vst3", "clap", "driver", "dext", "systemextension", "colorPicker", "slideSaver",
+    "ibplugin", "xcplugin", "mpkg", "pkg",
+    // libraries of the media applications
+    "photoslibrary", "photolibrary", "migratedphotolibrary", "aplibrary", "musiclibrary", "tvlibrary",
+    "imovielibrary", "theater", "fcpbundle", "fcpxmld", "logicx", "band", "lrdata", "lrlibrary",
+    // documents saved as folders
+    "rtfd", "pages", "numbers", "key", "graffle", "scriv", "oo3", "download", "textbundle", "bbprojectd",
+    // developer documents and products
+    "xcodeproj", "xcworkspace", "playground", "xcarchive", "dSYM", "docarchive", "mlmodelc", "xcdatamodeld",
+    // disk images and virtual machines
+    "sparsebundle", "backupbundle", "pvm", "vmwarevm", "utm",
+};
+// clang-format on
+
 } // namespace
 
 bool FileWalker::isPackageName(QByteArrayView name)
 {
-    static constexpr std::array<const char*, 17> extensions{
-        "app",          "bundle",   "framework",   "plugin",      "kext",       "appex",
-        "xpc",          "prefPane", "qlgenerator", "mdimporter",  "saver",      "photoslibrary",
-        "musiclibrary", "rtfd",     "xcodeproj",   "xcworkspace", "playground",
-    };
     const qsizetype dot = name.lastIndexOf('.');
     if (dot <= 0 || dot + 1 == name.size())
         return false;
     const QByteArrayView extension = name.sliced(dot + 1);
-    for (const char* candidate : extensions)
+    for (const char* candidate : packageExtensions)
         if (equalsIgnoringAsciiCase(extension, QByteArrayView(candidate)))
             return true;
     return false;
@@ -238,7 +255,7 @@ bool FileWalker::State::wantsToEnter(const Entry& entry) const
 {
     if (!entry.isDirectory())
         return false;
-    if (options.skipPackageDescendants && isPackageName(entry.name()))
+    if (options.skipPackageDescendants && entry.m_folder->isPackage(entry.m_index))
         return false;
     return !options.shouldDescend || options.shouldDescend(entry);
 }

@@ -23,6 +23,11 @@ namespace kelvora {
 // Folders read ahead and not yet taken up; each holds a listing, never a descriptor.
 inline constexpr size_t readAheadBudget = 512;
 
+#ifdef Q_OS_MACOS
+// Launch Services' answer for a folder (FileWalkerPackagesMac.mm). Thread-safe.
+bool systemTreatsAsPackage(const QByteArray& nativePath);
+#endif
+
 // One listing on the way down.
 struct FileWalker::Folder {
     struct Slot {
@@ -78,6 +83,19 @@ struct FileWalker::Folder {
 #ifdef Q_OS_MACOS
         const auto& st = statusOf(index);
         return st && st->hiddenFlag;
+#else
+        return false;
+#endif
+    }
+
+    // A package kind of the table or, on macOS, one the system declares (only folders with an extension
+    // are asked, the answer depending on the name alone).
+    bool isPackage(quint32 index) const
+    {
+        if (isPackageName(name(index)))
+            return true;
+#ifdef Q_OS_MACOS
+        return name(index).lastIndexOf('.') > 0 && systemTreatsAsPackage(childPath(index));
 #else
         return false;
 #endif

@@ -71,7 +71,7 @@ void FileWalker::ReadAheadControl::plan(Folder& folder) const
             continue; // its hidden flag is not known on this thread: the walker decides when it gets
                       // there
 #endif
-        if ((skipHidden && folder.isHidden(i)) || (skipPackageDescendants && isPackageName(folder.name(i))))
+        if ((skipHidden && folder.isHidden(i)) || (skipPackageDescendants && folder.isPackage(i)))
             continue;
         probe.m_index = i;
         if (shouldDescend && !shouldDescend(probe))

@@ -37,6 +37,15 @@ protected:
         return seen;
     }
 
+    // The one-thread walk and the walk the app uses, reading ahead with statuses in advance.
+    static std::vector<FileWalker::Options> readAheadOffAndOn()
+    {
+        FileWalker::Options ahead;
+        ahead.readAhead = true;
+        ahead.statInAdvance = true;
+        return {FileWalker::Options{}, ahead};
+    }
+
     static QList<QByteArray> sorted(QList<QByteArray> list)
     {
         std::sort(list.begin(), list.end());
@@ -168,7 +177,9 @@ TEST_F(FileWalkerTest, UnreadableFolderIsYieldedAndPassedOver)
     KELVORA_RUN_UNPRIVILEGED();
     const QByteArray locked = QFile::encodeName(path("root/locked"));
     ASSERT_EQ(::chmod(locked.constData(), 0), 0);
-    EXPECT_EQ(sorted(walk(path("root"))), sorted({"a", "a/before", "locked", "z", "z/after"}));
+    for (const FileWalker::Options& options : readAheadOffAndOn())
+        EXPECT_EQ(sorted(walk(path("root"), options)), sorted({"a", "a/before", "locked", "z", "z/after"}))
+            << options.readAhead;
     ::chmod(locked.constData(), 0755);
 }
 
@@ -181,26 +192,27 @@ TEST_F(FileWalkerTest, DeepTreeBeyondThePathLimitWithBoundedDescriptors)
 
     // Also through a root that is a link, whose descriptor cannot be reopened by path.
     const QString link = makeSymlink("deep-link", QFile::decodeName(root));
-    for (const QString& start : {QFile::decodeName(root), link}) {
-        SCOPED_TRACE(start.toStdString());
-        const int before = test::openDescriptorCount();
-        int maxDescriptors = 0, maxDepth = 0, files = 0, filesWithStatus = 0;
-        FileWalker walker(start);
-        while (const auto* entry = walker.next()) {
-            maxDepth = std::max(maxDepth, entry->depth());
-            if (entry->name().size() == 1) {
-                ++files;
-                // Read on the way back up too, when the folder's descriptor may have been closed.
-                filesWithStatus += entry->status() && entry->status()->isRegularFile();
+    for (const FileWalker::Options& options : readAheadOffAndOn())
+        for (const QString& start : {QFile::decodeName(root), link}) {
+            SCOPED_TRACE(start.toStdString() + (options.readAhead ? " reading ahead" : ""));
+            const int before = test::openDescriptorCount();
+            int maxDescriptors = 0, maxDepth = 0, files = 0, filesWithStatus = 0;
+            FileWalker walker(start, options);
+            while (const auto* entry = walker.next()) {
+                maxDepth = std::max(maxDepth, entry->depth());
+                if (entry->name().size() == 1) {
+                    ++files;
+                    // Read on the way back up too, when the folder's descriptor may have been closed.
+                    filesWithStatus += entry->status() && entry->status()->isRegularFile();
+                }
+                maxDescriptors = std::max(maxDescriptors, test::openDescriptorCount() - before);
             }
-            maxDescriptors = std::max(maxDescriptors, test::openDescriptorCount() - before);
+            EXPECT_EQ(files, levels * test::deepTreeFilesPerLevel);
+            EXPECT_EQ(filesWithStatus, files);
+            EXPECT_EQ(maxDepth, levels - 1);
+            EXPECT_LT(maxDescriptors, 64);
+            EXPECT_EQ(test::openDescriptorCount(), before);
         }
-        EXPECT_EQ(files, levels * test::deepTreeFilesPerLevel);
-        EXPECT_EQ(filesWithStatus, files);
-        EXPECT_EQ(maxDepth, levels - 1);
-        EXPECT_LT(maxDescriptors, 64);
-        EXPECT_EQ(test::openDescriptorCount(), before);
-    }
 }
 
 TEST_F(FileWalkerTest, NamesStayBytesAndBadOnesDoNotRoundTrip)
@@ -231,30 +243,43 @@ TEST_F(FileWalkerTest, NamesStayBytesAndBadOnesDoNotRoundTrip)
 
 TEST_F(FileWalkerTest, EntriesThatVanishDuringTheWalkArePassedOver)
 {
-    for (const char* name : {"a", "b", "c", "d"}) {
-        writeFile(QStringLiteral("root/%1").arg(QLatin1String(name)), "data");
-        writeFile(QStringLiteral("root/dir-%1/inner").arg(QLatin1String(name)));
+    // Whatever comes first takes every other entry away; the listing still names them. Reading ahead, a
+    // folder may have been listed before it went, but nothing that is gone has a status.
+    for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(readAhead);
+        for (const char* name : {"a", "b", "c", "d"}) {
+            writeFile(QStringLiteral("root/%1").arg(QLatin1String(name)), "data");
+            writeFile(QStringLiteral("root/dir-%1/inner").arg(QLatin1String(name)));
+        }
+        FileWalker::Options options;
+        options.readAhead = readAhead;
+        FileWalker walker(path("root"), options);
+        const auto* first = walker.next();
+        ASSERT_NE(first, nullptr);
+        const QByteArray firstName = first->name().toByteArray();
+        const QByteArray firstPath = first->nativePath();
+        const bool firstIsFolder = first->isDirectory();
+        for (const char* name : {"a", "b", "c", "d"}) {
+            if (firstName != name)
+                QFile::remove(path(QStringLiteral("root/%1").arg(QLatin1String(name))));
+            if (firstName != QByteArray("dir-") + name)
+                QDir(path(QStringLiteral("root/dir-%1").arg(QLatin1String(name)))).removeRecursively();
+        }
+        int later = 0;
+        while (const auto* entry = walker.next()) {
+            ++later;
+            const bool insideFirst = entry->nativePath().startsWith(firstPath + '/');
+            EXPECT_EQ(entry->status().has_value(), insideFirst) << entry->path().toStdString();
+        }
+        const int expected = firstIsFolder ? 8 : 7; // the other seven, plus the first folder's own child
+        if (readAhead) {
+            EXPECT_GE(later, expected);
+            EXPECT_LE(later, expected + 4);
+        } else {
+            EXPECT_EQ(later, expected);
+        }
+        QDir(path("root")).removeRecursively();
     }
-    // Whatever comes first takes every other entry away; the listing still names them.
-    FileWalker walker(path("root"));
-    const auto* first = walker.next();
-    ASSERT_NE(first, nullptr);
-    const QByteArray firstName = first->name().toByteArray();
-    const QByteArray firstPath = first->nativePath();
-    const bool firstIsFolder = first->isDirectory();
-    for (const char* name : {"a", "b", "c", "d"}) {
-        if (firstName != name)
-            QFile::remove(path(QStringLiteral("root/%1").arg(QLatin1String(name))));
-        if (firstName != QByteArray("dir-") + name)
-            QDir(path(QStringLiteral("root/dir-%1").arg(QLatin1String(name)))).removeRecursively();
-    }
-    int later = 0;
-    while (const auto* entry = walker.next()) {
-        ++later;
-        const bool insideFirst = entry->nativePath().startsWith(firstPath + '/');
-        EXPECT_EQ(entry->status().has_value(), insideFirst) << entry->path().toStdString();
-    }
-    EXPECT_EQ(later, firstIsFolder ? 8 : 7); // the other seven, plus the first folder's own child
 }
 
 TEST_F(FileWalkerTest, StatusesReadInAdvanceMatchThoseReadOnDemand)
@@ -362,11 +387,54 @@ TEST_F(FileWalkerTest, ReadAheadNeverOpensARefusedFolder)
 
 TEST(FileWalkerPackages, KnownKindsInAnyCase)
 {
-    for (const char* name : {"A.app", "x.framework", "Pane.prefPane", "Pane.PREFPANE", "Lib.photoslibrary",
-                             "p.xcodeproj", "W.xcworkspace", "Doc.rtfd"})
-        EXPECT_TRUE(FileWalker::isPackageName(QByteArrayView(name))) << name;
-    for (const char* name : {"app", ".app", "A.app.txt", "A.", "application", "A.apps", ""})
-        EXPECT_FALSE(FileWalker::isPackageName(QByteArrayView(name))) << name;
+    const struct {
+        const char* name;
+        bool package;
+    } cases[] = {
+        // applications and their parts
+        {"A.app", true},
+        {"x.framework", true},
+        {"Pane.prefPane", true},
+        {"Pane.PREFPANE", true},
+        {"Ext.appex", true},
+        {"Sync.xpc", true},
+        {"Audio.component", true},
+        {"Synth.vst3", true},
+        // libraries and documents whose insides must never be touched one file at a time
+        {"Lib.photoslibrary", true},
+        {"Disk.sparsebundle", true},
+        {"Film.fcpbundle", true},
+        {"Song.logicx", true},
+        {"Jam.band", true},
+        {"Notes.pages", true},
+        {"Sheet.numbers", true},
+        {"Talk.key", true},
+        {"Doc.rtfd", true},
+        {"Clip.imovielibrary", true},
+        {"Previews.lrdata", true},
+        {"Windows.pvm", true},
+        {"Linux.vmwarevm", true},
+        {"Script.scptd", true},
+        // developer packages
+        {"p.xcodeproj", true},
+        {"W.xcworkspace", true},
+        {"Build.xcarchive", true},
+        {"App.dSYM", true},
+        {"Model.mlmodelc", true},
+        // not packages
+        {"app", false},
+        {".app", false},
+        {"A.app.txt", false},
+        {"A.", false},
+        {"application", false},
+        {"A.apps", false},
+        {"", false},
+        {"photos", false},
+        {"Disk.dmg", false},
+        {"src", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileWalker::isPackageName(QByteArrayView(c.name)), c.package) << c.name;
 }
 
 } // namespace

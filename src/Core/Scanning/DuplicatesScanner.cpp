@@ -1,154 +1,221 @@
 #include "Core/Scanning/DuplicatesScanner.h"
 
 #include "Core/Scanning/HomeWalk.h"
+#include "Platform/BackgroundPool.h"
+#include "Platform/ContentDigest.h"
+#include "Platform/FileContent.h"
 #include "Platform/Paths.h"
 
 #include <QFile>
 #include <QHash>
-
-#include <openssl/evp.h>
+#include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kelvora {
 namespace {
 
+// Files hashed at the same time, and the size of each read: enough to keep the disk and a few cores busy,
+// while memory stays a few buffers whatever the files' sizes.
+constexpr int hashingThreads = 4;
+constexpr size_t chunkBytes = 512 * 1024;
+
+// One step of hashing a candidate, done once by whichever thread claims it first.
+struct Stage {
+    enum : int { Idle, Queued, Running, Done };
+    std::atomic<int> state{Idle};
+};
+
 struct Candidate {
     QString url;
-    qint64 size = 0;
-    qint64 modified = 0; // nanoseconds since the epoch
-    quint64 device = 0;
-    quint64 inode = 0;
+    FileSystem::FileStatus status; // as the walk saw it
+    qint64 walkIndex = 0;
+    // Written by the thread that ran the stage, read once its state is Done.
+    Stage prefixStage;
+    std::optional<QString> prefix;
+    ContentDigest afterPrefix; // for files longer than the prefix: the state to continue from
+    bool restWanted = false;   // guarded by Hashing's mutex
+    Stage restStage;
+    std::optional<QString> whole;
+    bool cancelled = false;
+
+    QByteArray nativePath() const { return QFile::encodeName(url); }
 };
 
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-const EVP_MD* sha256()
-{
-    // Fetched once: an implicit fetch on every initialisation costs more than hashing a small file.
-    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return md;
-}
-
-QString hexText(const unsigned char* digest, unsigned int length)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), length).toHex());
-}
-
-// Reads the candidates' content one file at a time through one bounded buffer.
-class ContentReader final {
+// Reads candidates on a few threads of the file walks' pool while the walk goes on. The prefix of every file
+// that shares its length is read as soon as a second file of that length is met; the rest of a file only
+// once another file of its length has the same prefix. What is read depends on the files alone, never on
+// timing, so the result is the one-thread finder's. A stage nobody has started is run by the thread that
+// needs it, so waiting never depends on a free pool thread.
+class Hashing final {
 public:
-    // The digest of the first `prefixBytes` bytes, or nothing when the file cannot be read, yields no bytes
-    // or is no longer the file the walk saw. When the file is longer than the prefix, `rest` receives the
-    // digest state after the prefix, so that the whole content can be verified without reading it again.
-    std::optional<QString> prefixDigest(const Candidate& candidate, qint64 prefixBytes, DigestContext* rest)
+    Hashing(qint64 prefixBytes, std::stop_token stop)
+        : m_shared(std::make_shared<Shared>()), m_prefixBytes(prefixBytes), m_stop(std::move(stop))
     {
-        const int fd = openSame(candidate);
-        if (fd < 0)
-            return std::nullopt;
-        DigestContext context(EVP_MD_CTX_new());
-        const qint64 wanted = std::min(candidate.size, prefixBytes);
-        const bool ok = context && EVP_DigestInit_ex(context.get(), sha256(), nullptr) == 1 && wanted > 0 &&
-                        hash(fd, context.get(), wanted);
-        ::close(fd);
-        if (!ok)
-            return std::nullopt;
-        if (rest && candidate.size > prefixBytes) {
-            rest->reset(EVP_MD_CTX_new());
-            if (!*rest || EVP_MD_CTX_copy_ex(rest->get(), context.get()) != 1)
-                return std::nullopt;
-        }
-        return finish(context.get());
     }
 
-    // The digest of the whole content, continuing from the state the prefix left.
-    std::optional<QString> wholeDigest(const Candidate& candidate, qint64 prefixBytes,
-                                       EVP_MD_CTX* afterPrefix)
+    ~Hashing()
     {
-        const int fd = openSame(candidate);
-        if (fd < 0)
-            return std::nullopt;
-        const bool ok = ::lseek(fd, prefixBytes, SEEK_SET) == prefixBytes &&
-                        hash(fd, afterPrefix, candidate.size - prefixBytes);
-        ::close(fd);
-        if (!ok)
-            return std::nullopt;
-        return finish(afterPrefix);
+        // Queued stages are given up; running ones end at their next chunk, as the stop token says.
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->queue.clear();
+        m_shared->abandoned = true;
+        m_shared->idle.wait(lock, [&] { return m_shared->running == 0; });
     }
+
+    void requestPrefix(Candidate& candidate) { enqueue(candidate, candidate.prefixStage); }
+
+    // Throws Cancelled when a stop came while the file was being read.
+    void awaitPrefix(Candidate& candidate) { await(candidate, candidate.prefixStage); }
+    void awaitRest(Candidate& candidate) { await(candidate, candidate.restStage); }
 
 private:
-    static constexpr qint64 bufferSize = 1 << 20;
+    struct Job {
+        Candidate* candidate;
+        Stage* stage;
+    };
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable idle;
+        std::deque<Job> queue;
+        int workers = 0; // pool tasks started and not yet ended
+        int running = 0; // jobs being run by pool tasks
+        bool abandoned = false;
+    };
 
-    // Opens the file only if it still is the regular file of the walk's length: never a FIFO or device put in
-    // its place (non-blocking, so not even opening one can hang), never through a link.
-    static int openSame(const Candidate& candidate)
+    void enqueue(Candidate& candidate, Stage& stage)
     {
-        const QByteArray native = QFile::encodeName(candidate.url);
-        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        const auto status = FileSystem::statusOf(fd);
-        if (!status || !status->isRegularFile() || status->device != candidate.device ||
-            status->inode != candidate.inode || status->size != candidate.size || status->dataless) {
-            ::close(fd);
-            return -1;
+        int expected = Stage::Idle;
+        if (!stage.state.compare_exchange_strong(expected, Stage::Queued))
+            return;
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->queue.push_back(Job{&candidate, &stage});
+        if (m_shared->workers < hashingThreads) {
+            ++m_shared->workers;
+            FileSystem::runInBackground([self = this, shared = m_shared] { work(self, shared); });
         }
-#ifdef POSIX_FADV_SEQUENTIAL
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-        return fd;
     }
 
-    // Hashes exactly `length` bytes from the current offset; a file that ends early has changed since the
-    // walk and gives nothing.
-    bool hash(int fd, EVP_MD_CTX* context, qint64 length)
+    // A pool task: runs queued jobs until none is left. It holds the shared part, so that it may start
+    // after the scan has ended; it never touches `self` or the candidates once the queue was abandoned.
+    static void work(Hashing* self, const std::shared_ptr<Shared>& shared)
     {
-        if (m_buffer.empty())
-            m_buffer.resize(size_t(bufferSize));
-        while (length > 0) {
-            const ssize_t got = ::read(fd, m_buffer.data(), size_t(std::min(length, bufferSize)));
-            if (got < 0 && errno == EINTR)
+        std::vector<char> buffer(chunkBytes);
+        std::unique_lock lock(shared->mutex);
+        while (!shared->abandoned && !shared->queue.empty()) {
+            const Job job = shared->queue.front();
+            shared->queue.pop_front();
+            ++shared->running;
+            lock.unlock();
+            self->claimAndRun(*job.candidate, *job.stage, buffer);
+            lock.lock();
+            if (--shared->running == 0 && shared->abandoned)
+                shared->idle.notify_all();
+        }
+        --shared->workers;
+    }
+
+    void await(Candidate& candidate, Stage& stage)
+    {
+        for (;;) {
+            const int state = stage.state.load();
+            if (state == Stage::Done)
+                break;
+            if (state == Stage::Running) {
+                stage.state.wait(Stage::Running);
                 continue;
-            if (got <= 0)
-                return false;
-            if (EVP_DigestUpdate(context, m_buffer.data(), size_t(got)) != 1)
-                return false;
-            length -= got;
+            }
+            int expected = state;
+            if (stage.state.compare_exchange_strong(expected, Stage::Queued)) {
+                if (m_ownBuffer.empty())
+                    m_ownBuffer.resize(chunkBytes);
+                claimAndRun(candidate, stage, m_ownBuffer);
+            }
         }
-        return true;
+        if (candidate.cancelled)
+            throw Cancelled();
     }
 
-    static std::optional<QString> finish(EVP_MD_CTX* context)
+    void claimAndRun(Candidate& candidate, Stage& stage, std::vector<char>& buffer)
     {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context, digest, &length) != 1)
-            return std::nullopt;
-        return hexText(digest, length);
+        int expected = Stage::Queued;
+        if (!stage.state.compare_exchange_strong(expected, Stage::Running))
+            return;
+        if (&stage == &candidate.prefixStage)
+            readPrefix(candidate, buffer);
+        else
+            readRest(candidate, buffer);
+        stage.state.store(Stage::Done);
+        stage.state.notify_all();
     }
 
-    std::vector<unsigned char> m_buffer;
+    void readPrefix(Candidate& candidate, std::vector<char>& buffer)
+    {
+        const qint64 size = candidate.status.size;
+        ContentDigest digest;
+        const auto outcome = FileContent::addToDigest(candidate.nativePath(), candidate.status, 0,
+                                                      std::min(size, m_prefixBytes), digest, buffer, m_stop);
+        candidate.cancelled = outcome == FileContent::Outcome::Cancelled;
+        if (outcome != FileContent::Outcome::Read || size == 0)
+            return; // an empty read gives no digest
+        candidate.prefix = digest.hexText();
+        if (!candidate.prefix || size <= m_prefixBytes)
+            return;
+        candidate.afterPrefix = std::move(digest);
+        // A second file of this length with this prefix: both are read to their end.
+        Candidate* other = nullptr;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            Candidate*& first = m_firstWithPrefix[{size, *candidate.prefix}];
+            if (!first) {
+                first = &candidate;
+                return;
+            }
+            other = first->restWanted ? nullptr : first;
+            if (other)
+                other->restWanted = true;
+            candidate.restWanted = true;
+        }
+        if (other)
+            enqueue(*other, other->restStage);
+        enqueue(candidate, candidate.restStage);
+    }
+
+    void readRest(Candidate& candidate, std::vector<char>& buffer)
+    {
+        ContentDigest digest = std::move(candidate.afterPrefix);
+        const auto outcome =
+            FileContent::addToDigest(candidate.nativePath(), candidate.status, m_prefixBytes,
+                                     candidate.status.size - m_prefixBytes, digest, buffer, m_stop);
+        candidate.cancelled = outcome == FileContent::Outcome::Cancelled;
+        if (outcome == FileContent::Outcome::Read)
+            candidate.whole = digest.hexText();
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    const qint64 m_prefixBytes;
+    const std::stop_token m_stop;
+    QHash<QPair<qint64, QString>, Candidate*> m_firstWithPrefix; // guarded by m_shared->mutex
+    std::vector<char> m_ownBuffer;                               // the scan thread's
 };
 
 // Lists of items keyed by a value, iterated in the order the keys first appeared.
 template <typename Key, typename Value> class OrderedGroups {
 public:
-    void append(const Key& key, Value value)
+    std::vector<Value>& operator[](const Key& key)
     {
         auto it = m_index.constFind(key);
         if (it == m_index.constEnd()) {
             it = m_index.insert(key, m_groups.size());
             m_groups.push_back({key, {}});
         }
-        m_groups[*it].second.push_back(std::move(value));
+        return m_groups[*it].second;
     }
     const std::vector<std::pair<Key, std::vector<Value>>>& groups() const { return m_groups; }
 
@@ -156,6 +223,40 @@ private:
     QHash<Key, size_t> m_index;
     std::vector<std::pair<Key, std::vector<Value>>> m_groups;
 };
+
+struct Group {
+    std::vector<const Candidate*> members; // original first, then oldest to newest
+    qint64 length = 0;
+    qint64 firstMet = 0; // the walk position of the member met first
+
+    qint64 saving() const { return length * qint64(members.size() - 1); }
+    QString originalName() const { return members.front()->url.section(QLatin1Char('/'), -1); }
+    QString label() const
+    {
+        return originalName() + QStringLiteral(" \u2014 ") + QString::number(members.size()) +
+               QStringLiteral(" copies, ") + formattedBytes(length) + QStringLiteral(" each");
+    }
+};
+
+// Each group's own section: a label that two groups would share gets the exact length, and a number
+// when even that repeats; a label no other group has stays as it is.
+QStringList uniqueLabels(const std::vector<Group>& groups)
+{
+    QStringList labels;
+    QHash<QString, int> uses;
+    for (const Group& group : groups)
+        ++uses[labels.emplace_back(group.label())];
+    QSet<QString> taken;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        if (uses.value(labels[i]) > 1)
+            labels[i] += QStringLiteral(" (%1 bytes)").arg(groups[size_t(i)].length);
+        const QString qualified = labels[i];
+        for (int number = 2; taken.contains(labels[i]); ++number)
+            labels[i] = qualified + QStringLiteral(" #%1").arg(number);
+        taken.insert(labels[i]);
+    }
+    return labels;
+}
 
 } // namespace
 
@@ -170,10 +271,16 @@ QList<ScanItem> DuplicatesScanner::scan(const ProgressCallback& progress, std::s
         if (progress)
             progress(report);
     };
+    const qint64 prefixBytes = std::max<qint64>(hashPrefixBytes, 1);
+    std::deque<Candidate> candidates; // never moved: the hashing threads point into it
+    Hashing hashing(prefixBytes, stop);
 
-    // Walk: candidates by length, each list in walk order. Files whose content is not on this disk are
-    // left out: reading them would download them.
-    OrderedGroups<qint64, Candidate> bySize;
+    // Walk: candidates by length, each list in walk order; prefixes are read as soon as a length is shared.
+    // Files whose content is not on this disk are left out: reading them would download them. Two names of
+    // one file are one candidate: removing one would free nothing.
+    OrderedGroups<qint64, Candidate*> bySize;
+    QSet<QPair<quint64, quint64>> linkedFiles;
+    qint64 walked = 0;
     HomeWalk::run(
         root, stop,
         [&](const QString& folder) {
@@ -181,66 +288,100 @@ QList<ScanItem> DuplicatesScanner::scan(const ProgressCallback& progress, std::s
             emitProgress();
         },
         [&](const FileWalker::Entry& entry, const FileSystem::FileStatus& status) {
+            ++walked;
             if (status.size < minimumFileSize || status.dataless)
                 return;
-            bySize.append(status.size, Candidate{entry.path(), status.size, status.modifiedNanoseconds,
-                                                 status.device, status.inode});
+            if (status.linkCount > 1) {
+                const QPair<quint64, quint64> identity{status.device, status.inode};
+                if (linkedFiles.contains(identity))
+                    return;
+                linkedFiles.insert(identity);
+            }
+            Candidate& candidate = candidates.emplace_back();
+            candidate.url = entry.path();
+            candidate.status = status;
+            candidate.walkIndex = walked;
+            std::vector<Candidate*>& sameLength = bySize[status.size];
+            sameLength.push_back(&candidate);
+            if (sameLength.size() == 2)
+                hashing.requestPrefix(*sameLength.front());
+            if (sameLength.size() >= 2)
+                hashing.requestPrefix(candidate);
         });
 
-    QList<ScanItem> result;
-    ContentReader reader;
-    const qint64 prefixBytes = std::max<qint64>(hashPrefixBytes, 1);
-
-    auto emitGroup = [&](std::vector<const Candidate*> group, qint64 length) {
+    std::vector<Group> groups;
+    auto addGroup = [&](std::vector<const Candidate*> members, qint64 length) {
+        // Anything that moved since it was read is left out: what was hashed may no longer be what is there.
+        std::erase_if(members, [](const Candidate* c) {
+            const auto now = FileContent::status(c->nativePath());
+            return !now || !FileContent::sameFile(*now, c->status);
+        });
+        if (members.size() < 2)
+            return;
         // Oldest first; equal dates keep walk order.
-        std::stable_sort(group.begin(), group.end(),
-                         [](const Candidate* a, const Candidate* b) { return a->modified < b->modified; });
-        const QString originalName = group.front()->url.section(QLatin1Char('/'), -1);
-        const QString label = originalName + QStringLiteral(" \u2014 ") + QString::number(group.size()) +
-                              QStringLiteral(" copies, ") + formattedBytes(length) + QStringLiteral(" each");
-        result.append(
-            ScanItem(group.front()->url, originalName + QStringLiteral(" (original)"), label, length, false));
-        for (size_t i = 1; i < group.size(); ++i) {
-            result.append(ScanItem(group[i]->url, std::nullopt, label, length, true));
+        std::stable_sort(members.begin(), members.end(), [](const Candidate* a, const Candidate* b) {
+            return a->status.modifiedNanoseconds < b->status.modifiedNanoseconds;
+        });
+        Group group{std::move(members), length, 0};
+        group.firstMet = (*std::min_element(group.members.begin(), group.members.end(),
+                                            [](const Candidate* a, const Candidate* b) {
+                                                return a->walkIndex < b->walkIndex;
+                                            }))
+                             ->walkIndex;
+        for (size_t i = 1; i < group.members.size(); ++i) {
             ++report.itemsFound;
             report.bytesFound += length;
             emitProgress();
         }
+        groups.push_back(std::move(group));
     };
 
-    for (const auto& [length, candidates] : bySize.groups()) {
-        if (candidates.size() < 2)
+    for (const auto& [length, sameLength] : bySize.groups()) {
+        if (sameLength.size() < 2)
             continue;
         throwIfCancelled(stop);
-        OrderedGroups<QString, size_t> byPrefix;
-        std::vector<DigestContext> rest(candidates.size());
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            report.currentPath = candidates[i].url;
+        OrderedGroups<QString, Candidate*> byPrefix;
+        for (Candidate* candidate : sameLength) {
+            report.currentPath = candidate->url;
             emitProgress();
-            if (auto digest = reader.prefixDigest(candidates[i], prefixBytes, &rest[i]))
-                byPrefix.append(*digest, i);
+            hashing.awaitPrefix(*candidate);
+            if (candidate->prefix)
+                byPrefix[*candidate->prefix].push_back(candidate);
         }
         for (const auto& [prefix, members] : byPrefix.groups()) {
             if (members.size() < 2)
                 continue;
             if (length <= prefixBytes) {
-                std::vector<const Candidate*> group;
-                for (const size_t i : members)
-                    group.push_back(&candidates[i]);
-                emitGroup(std::move(group), length);
+                addGroup({members.begin(), members.end()}, length);
                 continue;
             }
             // Equal prefixes do not make equal files: every byte decides before anything is offered.
             OrderedGroups<QString, const Candidate*> byContent;
-            for (const size_t i : members) {
-                if (auto digest = reader.wholeDigest(candidates[i], prefixBytes, rest[i].get()))
-                    byContent.append(*digest, &candidates[i]);
+            for (Candidate* candidate : members) {
+                hashing.awaitRest(*candidate);
+                if (candidate->whole)
+                    byContent[*candidate->whole].push_back(candidate);
             }
-            for (const auto& [whole, group] : byContent.groups()) {
+            for (const auto& [whole, group] : byContent.groups())
                 if (group.size() >= 2)
-                    emitGroup(group, length);
-            }
+                    addGroup(group, length);
         }
+    }
+
+    // The groups that free the most come first; equal savings keep the order in which the walk met them.
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return a.saving() != b.saving() ? a.saving() > b.saving() : a.firstMet < b.firstMet;
+    });
+    const QStringList labels = uniqueLabels(groups);
+    QList<ScanItem> result;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Group& group = groups[g];
+        const QString& label = labels[qsizetype(g)];
+        result.append(ScanItem(group.members.front()->url,
+                               group.originalName() + QStringLiteral(" (original)"), label, group.length,
+                               false));
+        for (size_t i = 1; i < group.members.size(); ++i)
+            result.append(ScanItem(group.members[i]->url, std::nullopt, label, group.length, true));
     }
     return result;
 }

@@ -147,22 +147,13 @@ TEST_F(DuplicatesScannerTest, EveryByteDecidesAndLengthsMustMatch)
             EXPECT_EQ(item.category, QStringLiteral("same-1 \u2014 2 copies, 12 KB each"));
 }
 
-TEST_F(DuplicatesScannerTest, LengthBoundaryEmptyFilesAndHardLinks)
+TEST_F(DuplicatesScannerTest, LengthBoundaryAndEmptyFiles)
 {
     writeFile("under-1", content(kMin - 1, 'u'));
     writeFile("under-2", content(kMin - 1, 'u'));
     writeFile("at-1", content(kMin, 'a'));
     writeFile("at-2", content(kMin, 'a'));
-    writeFile("hard", content(5000, 'h'));
-    ASSERT_EQ(
-        ::link(QFile::encodeName(path("hard")).constData(), QFile::encodeName(path("hard-link")).constData()),
-        0);
-    EXPECT_EQ(groups(scan(scanner())).size(), 2);
-    QStringList flat;
-    for (const QStringList& g : groups(scan(scanner())))
-        flat += g;
-    flat.sort();
-    EXPECT_EQ(flat, QStringList({"at-1", "at-2", "hard", "hard-link"}));
+    EXPECT_EQ(groups(scan(scanner())), (QList<QStringList>{{"at-1", "at-2"}}));
 
     writeFile("empty-1", QByteArray());
     writeFile("empty-2", QByteArray());
@@ -170,6 +161,144 @@ TEST_F(DuplicatesScannerTest, LengthBoundaryEmptyFilesAndHardLinks)
     noMinimum.minimumFileSize = 0;
     for (const QStringList& g : groups(scan(noMinimum)))
         EXPECT_FALSE(g.first().startsWith(QLatin1String("empty"))) << g.join(',').toStdString();
+}
+
+TEST_F(DuplicatesScannerTest, HardLinksAreOneFileTheNameMetFirst)
+{
+    // Removing one name of a file frees nothing, so two names of it are never a group; with a real copy
+    // beside them, only the name the walk met first is offered.
+    const QByteArray data = content(5000, 'h');
+    writeFile("dir/hard", data);
+    for (const char* name : {"dir/hard-link", "other/hard-link-2"}) {
+        makeDir(QStringLiteral("other"));
+        ASSERT_EQ(::link(QFile::encodeName(path("dir/hard")).constData(),
+                         QFile::encodeName(path(QLatin1String(name))).constData()),
+                  0);
+    }
+    EXPECT_TRUE(scan(scanner()).isEmpty());
+
+    writeFile("copy", data);
+    QString firstLinkName;
+    FileWalker walker(home());
+    while (const auto* entry = walker.next())
+        if (firstLinkName.isEmpty() && entry->name().startsWith("hard"))
+            firstLinkName = entry->path().mid(home().size() + 1);
+    QStringList found = groups(scan(scanner())).value(0);
+    found.sort();
+    QStringList expected{"copy", firstLinkName};
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(m_reports.last().itemsFound, 1);
+    EXPECT_EQ(m_reports.last().bytesFound, 5000);
+}
+
+TEST_F(DuplicatesScannerTest, AFileChangedAfterItWasReadIsNeverACopy)
+{
+    // The first file of a pair is rewritten in place, at its start, once it has been read: what was hashed
+    // is no longer what is there, whether the prefix alone decides or the whole content.
+    for (const qint64 length : {kPrefix / 2, 3 * kPrefix}) {
+        SCOPED_TRACE(length);
+        QDir(path("pair")).removeRecursively();
+        writeFile("pair/one", content(length, 'c'));
+        writeFile("pair/two", content(length, 'c'));
+        QString first;
+        bool rewritten = false;
+        const QList<ScanItem> items = scanner().scan(
+            [&](const ScanProgress& p) {
+                if (!p.currentPath.startsWith(path("pair/")) || rewritten)
+                    return;
+                if (first.isEmpty()) {
+                    first = p.currentPath;
+                    return;
+                }
+                QFile file(first);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write("changed");
+                rewritten = true;
+            },
+            {});
+        EXPECT_TRUE(rewritten);
+        EXPECT_TRUE(items.isEmpty()) << (items.isEmpty() ? std::string() : items[0].url.toStdString());
+    }
+}
+
+TEST_F(DuplicatesScannerTest, GroupsComeLargestSavingFirstTiesInWalkOrder)
+{
+    // Four folders, filled once the walk's order of them is known, so that walk order and saving disagree.
+    for (const char* folder : {"p", "q", "r", "s"})
+        makeDir(QLatin1String(folder));
+    QStringList walkOrder;
+    FileWalker walker(home());
+    while (const auto* entry = walker.next())
+        if (entry->depth() == 0 && !entry->name().startsWith('.'))
+            walkOrder.append(entry->name().toByteArray());
+    ASSERT_EQ(walkOrder.size(), 4);
+    struct Group {
+        int files;
+        qint64 length;
+    };
+    // Savings in walk order: 5000, 6000, 6000 (the tie), 16000.
+    const Group made[] = {{2, 5000}, {2, 6000}, {3, 3000}, {2, 16000}};
+    for (int g = 0; g < 4; ++g)
+        for (int i = 0; i < made[g].files; ++i)
+            writeFile(walkOrder[g] + QStringLiteral("/f%1").arg(i), content(made[g].length, 'g'));
+    const QStringList expected{walkOrder[3], walkOrder[1], walkOrder[2], walkOrder[0]};
+
+    for (int run = 0; run < 2; ++run) { // the same files always give the same list
+        QStringList order;
+        for (const ScanItem& item : scan(scanner())) {
+            const QString folder = item.url.mid(home().size() + 1).section('/', 0, 0);
+            if (order.isEmpty() || order.last() != folder)
+                order.append(folder);
+        }
+        EXPECT_EQ(order, expected);
+    }
+}
+
+TEST_F(DuplicatesScannerTest, EveryGroupHasASectionOfItsOwn)
+{
+    // Four groups whose originals share a name and whose lengths all read "2 KB": two of one length with
+    // different content, and one of a length no other group has. A fifth group's label is unique.
+    const struct {
+        const char* folder;
+        qint64 length;
+        char seed;
+    } made[] = {{"a", 2000, 'a'}, {"b", 2000, 'b'}, {"c", 2001, 'c'}, {"d", 2002, 'd'}};
+    for (const auto& g : made)
+        for (const char* copy : {"/1/photo.jpg", "/2/photo.jpg"})
+            writeFile(QLatin1String(g.folder) + QLatin1String(copy), content(g.length, g.seed));
+    writeFile("e/1/unique.jpg", content(2100, 'e'));
+    writeFile("e/2/unique.jpg", content(2100, 'e'));
+
+    QMap<QString, QSet<QString>> folders; // category -> the groups' folders under it
+    for (const ScanItem& item : scan(scanner()))
+        folders[item.category].insert(item.url.mid(home().size() + 1).section('/', 0, 0));
+    ASSERT_EQ(folders.size(), 5) << folders.keys().join(" | ").toStdString();
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString();
+    EXPECT_TRUE(folders.contains(QStringLiteral("unique.jpg \u2014 2 copies, 2 KB each")));
+    for (const QString& category : folders.keys())
+        EXPECT_TRUE(category.startsWith(QStringLiteral("unique.jpg")) ||
+                    category.startsWith(QStringLiteral("photo.jpg \u2014 2 copies, 2 KB each (")))
+            << category.toStdString();
+}
+
+TEST_F(DuplicatesScannerTest, CopiesBeyondThePathLimitAreFound)
+{
+    // 8 identical files on each of 100 levels, most of them past PATH_MAX: one group of them all.
+    const QByteArray root = QFile::encodeName(makeDir("deep"));
+    constexpr int levels = 100;
+    ASSERT_EQ(test::makeDeepTree(root, levels, QByteArray(60, 'd'), content(kMin, 'l')), levels);
+    const QList<ScanItem> items = scan(scanner());
+    EXPECT_EQ(items.size(), levels * test::deepTreeFilesPerLevel);
+    QSet<QString> categories;
+    qsizetype longest = 0;
+    for (const ScanItem& item : items) {
+        categories.insert(item.category);
+        longest = std::max(longest, QFile::encodeName(item.url).size());
+    }
+    EXPECT_EQ(categories.size(), 1);
+    EXPECT_GT(longest, 4096);
 }
 
 TEST_F(DuplicatesScannerTest, PrunedPlacesAreNeverComparedButARootElsewhereKeepsItsLibrary)
