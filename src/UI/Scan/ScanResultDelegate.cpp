@@ -10,6 +10,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -24,6 +25,7 @@ constexpr int rowHeight = 46;
 constexpr int sectionHeight = 34;
 constexpr int spacing = 8; // the platform's default spacing between a row's elements
 constexpr qreal cardRadius = 8;
+constexpr qreal focusRingWidth = 3;
 
 QFont nameFont()
 {
@@ -219,6 +221,14 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(sizeFont());
     painter->setPen(Theme::secondary(palette));
     Theme::drawMonospacedDigits(*painter, g.size, Qt::AlignRight, texts.size);
+
+    // The keyboard's place in the list: a focus ring around the current row while the list has focus.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(Theme::withOpacity(Theme::blue(), 0.5), focusRingWidth));
+        painter->setBrush(Qt::NoBrush);
+        const qreal half = focusRingWidth / 2;
+        painter->drawPath(Theme::roundedRect(g.card.adjusted(half, half, -half, -half), cardRadius - half));
+    }
     painter->restore();
 }
 
@@ -227,6 +237,15 @@ bool ScanResultDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 {
     if (index.data(ScanResultsModel::IsSectionRole).toBool())
         return false;
+    if (event->type() == QEvent::KeyPress) {
+        // Space ticks or unticks the current row, as it does a focused checkbox.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Space && key->key() != Qt::Key_Select) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        toggle(model, index);
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress &&
         event->type() != QEvent::MouseButtonDblClick)
         return false;
@@ -237,11 +256,15 @@ bool ScanResultDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     const QRectF hit = rowGeometry(option, index).checkbox.adjusted(-6, -10, 6, 10);
     if (!hit.contains(mouse->position()))
         return false;
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-    }
+    if (event->type() == QEvent::MouseButtonRelease)
+        toggle(model, index);
     return true;
+}
+
+void ScanResultDelegate::toggle(QAbstractItemModel* model, const QModelIndex& index)
+{
+    const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 bool ScanResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -3,7 +3,8 @@
 // Draws the results list in the platform's inset style: category headings, and each finding as a row on
 // its section's rounded card: checkbox, the file's icon, the name (with an orange shield when the finding
 // was not pre-selected), the path shortened in the middle, and the size at the trailing edge. A click on
-// the checkbox ticks or unticks the finding; hovering the shield shows why it was not pre-selected.
+// the checkbox, or Space on the current row, ticks or unticks the finding; the current row of a focused
+// list wears a focus ring; hovering the shield shows why it was not pre-selected.
 
 #include <QCache>
 #include <QIcon>
@@ -44,6 +45,7 @@ public:
                    const QModelIndex& index) override;
 
 private:
+    static void toggle(QAbstractItemModel* model, const QModelIndex& index);
     QIcon iconFor(const QString& path) const;
     void paintSection(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 

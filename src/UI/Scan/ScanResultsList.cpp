@@ -1,9 +1,10 @@
 #include "UI/Scan/ScanResultsList.h"
 
-#include "UI/Theme/NumericTextLabel.h"
 #include "UI/Scan/ScanResultDelegate.h"
 #include "UI/Scan/ScanResultsModel.h"
 #include "UI/Scan/ScanViewModel.h"
+#include "UI/Theme/NumericTextLabel.h"
+#include "UI/Theme/SectionedListView.h"
 #include "UI/Theme/Symbols.h"
 #include "UI/Theme/SymbolTile.h"
 #include "UI/Theme/Theme.h"
@@ -43,12 +44,13 @@ ScanResultsList::ScanResultsList(CleanerModule module, ScanViewModel& viewModel,
     column->setSpacing(0);
 
     m_model = new ScanResultsModel(viewModel, this);
-    m_list = new QListView;
+    m_list = new SectionedListView(ScanResultsModel::IsSectionRole);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ScanResultDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Focus by click or Tab: the arrows then move between findings and Space ticks the current one.
+    m_list->setFocusPolicy(Qt::StrongFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -64,6 +66,8 @@ ScanResultsList::ScanResultsList(CleanerModule module, ScanViewModel& viewModel,
     column->addWidget(divider);
     column->addWidget(makeFooter(module));
 
+    // Each new list of findings opens at its top, whatever the last one was scrolled to.
+    connect(m_model, &QAbstractItemModel::modelReset, m_list, &QAbstractItemView::scrollToTop);
     connect(&m_viewModel, &ScanViewModel::selectionChanged, this, &ScanResultsList::refreshFooter);
     connect(&m_viewModel, &ScanViewModel::itemsChanged, this, &ScanResultsList::refreshFooter);
     refreshFooter();

@@ -15,11 +15,13 @@
 #include "UI/Theme/Theme.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kelvora {
@@ -41,12 +43,18 @@ void add(QVBoxLayout* column, QWidget* widget)
     column->addWidget(widget, 0, Qt::AlignHCenter);
 }
 
-QLabel* symbolLabel(QStringView symbol, qreal pixelSize, const QColor& color)
+void setSymbol(QLabel* label, QStringView symbol, qreal pixelSize, const QColor& color)
 {
-    auto* label = new QLabel;
     const qreal extent = Symbols::glyphExtent(pixelSize);
     label->setPixmap(Symbols::pixmap(symbol, extent, color, label->devicePixelRatioF()));
     label->setFixedSize(qRound(extent), qRound(extent));
+    label->setProperty("symbol", symbol.toString());
+}
+
+QLabel* symbolLabel(QStringView symbol, qreal pixelSize, const QColor& color)
+{
+    auto* label = new QLabel;
+    setSymbol(label, symbol, pixelSize, color);
     return label;
 }
 
@@ -62,6 +70,18 @@ QPixmap dialogBadge(CleanerModule module, qreal dpr)
     SymbolTile::paint(painter, QRectF(0, 0, 48, 48), style, false);
     return pixmap;
 }
+
+// Rows of the failure list as wide as the list, never wider: a long path is shortened in its middle, so
+// the reason at the end of the row stays in sight.
+class FailureRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(1, QStyledItemDelegate::sizeHint(option, index).height() + 2);
+    }
+};
 
 QPushButton* borderedButton(const QString& text)
 {
@@ -199,7 +219,8 @@ QWidget* ScanView::makeCleanedView()
 {
     auto* page = new QWidget;
     QVBoxLayout* column = centredColumn(page, 16);
-    add(column, symbolLabel(u"checkmark.circle.fill", 72, Theme::green()));
+    m_cleanedSymbol = symbolLabel(u"checkmark.circle.fill", 72, Theme::green());
+    add(column, m_cleanedSymbol);
     m_freedLabel =
         Theme::makeLabel(QString(), Theme::systemFont(26, QFont::Bold, true), Theme::primary(palette()));
     add(column, m_freedLabel);
@@ -208,6 +229,21 @@ QWidget* ScanView::makeCleanedView()
     add(column, m_doneLabel);
     m_failedLabel = Theme::makeLabel(QString(), Theme::font(Theme::TextStyle::Callout), Theme::orange());
     add(column, m_failedLabel);
+    // Which items stayed, and why: the path, then the system's reason.
+    m_failureList = new QListWidget;
+    m_failureList->setFont(Theme::font(Theme::TextStyle::Caption));
+    m_failureList->setTextElideMode(Qt::ElideMiddle);
+    m_failureList->setItemDelegate(new FailureRowDelegate(m_failureList));
+    m_failureList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_failureList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_failureList->setFixedWidth(560);
+    m_failureList->setFocusPolicy(Qt::TabFocus);
+    m_failureList->setStyleSheet(
+        QStringLiteral("QListWidget { background: rgba(255,255,255,0.6); border: none;"
+                       " border-radius: 8px; padding: 4px 8px; }"
+                       "QListWidget:focus { border: 2px solid rgba(0,122,255,0.5);"
+                       " padding: 2px 6px; }"));
+    add(column, m_failureList);
     m_cleanedScanAgain = borderedButton(QStringLiteral("Scan Again"));
     connect(m_cleanedScanAgain, &QPushButton::clicked, this, &ScanView::start);
     add(column, m_cleanedScanAgain);
@@ -239,6 +275,7 @@ void ScanView::showPhase()
         m_failedLabel->setText(
             tr("%n items could not be removed", nullptr, Translations::count(result.failures.size())));
         m_failedLabel->setVisible(!result.failures.isEmpty());
+        showFailures(result.failures);
     }
     QWidget* page = m_pages[static_cast<int>(shownView())];
     if (page == m_pages[static_cast<int>(View::Scanning)] && m_stack->currentWidget() != page) {
@@ -247,6 +284,31 @@ void ScanView::showPhase()
         m_foundBytes = 0;
     }
     m_stack->setCurrentWidget(page);
+}
+
+void ScanView::showFailures(const QList<Cleaner::Failure>& failures)
+{
+    // A clean that left items behind is no plain success: a warning in place of the check, and the list.
+    if (failures.isEmpty())
+        setSymbol(m_cleanedSymbol, u"checkmark.circle.fill", 72, Theme::green());
+    else
+        setSymbol(m_cleanedSymbol, u"exclamationmark.triangle.fill", 72, Theme::orange());
+    m_failureList->clear();
+    for (const Cleaner::Failure& failure : failures) {
+        auto* row = new QListWidgetItem(QStringLiteral("%1 — %2").arg(failure.url, failure.message));
+        row->setToolTip(failure.url + QLatin1Char('\n') + failure.message);
+        row->setForeground(Theme::secondary(palette()));
+        m_failureList->addItem(row);
+    }
+    const int rows = static_cast<int>(std::min<qsizetype>(failures.size(), 6));
+    const int rowHeight = failures.isEmpty() ? 0 : m_failureList->sizeHintForRow(0);
+    m_failureList->setFixedHeight(rows * rowHeight + 12);
+    m_failureList->setVisible(!failures.isEmpty());
+}
+
+QString ScanView::cleanedSymbol() const
+{
+    return m_cleanedSymbol->property("symbol").toString();
 }
 
 void ScanView::showProgress()
@@ -307,13 +369,28 @@ void ScanView::requestClean()
 void ScanView::fillDialog()
 {
     const bool moveToTrash = Settings::moveToTrashInsteadOfDelete();
-    const QString size = formattedBytes(m_viewModel->selectedBytes());
-    m_dialog->setText(tr("Clean %n items?", nullptr, Translations::count(m_viewModel->selection().size())));
-    m_dialog->setInformativeText(
-        moveToTrash ? QStringLiteral("%1 will be moved to Trash. You can restore it from there.").arg(size)
-                    : QStringLiteral("%1 will be permanently deleted.").arg(size));
-    m_destructiveButton->setText(moveToTrash ? QStringLiteral("Move to Trash")
-                                             : QStringLiteral("Delete Permanently"));
+    const qsizetype selected = m_viewModel->selection().size();
+    const qint64 bytes = m_viewModel->selectedBytes();
+    // What is already in the Trash (or is the Trash) is deleted for good whatever the setting says, so the
+    // dialog names that part apart and promises a restore only for the rest.
+    const ScanViewModel::Share inTrash = m_viewModel->selectedInTrash();
+    const bool allForGood = !moveToTrash || (selected > 0 && inTrash.count == selected);
+    m_dialog->setText(tr("Clean %n items?", nullptr, Translations::count(selected)));
+    if (allForGood) {
+        m_dialog->setInformativeText(
+            QStringLiteral("%1 will be permanently deleted.").arg(formattedBytes(bytes)));
+    } else if (inTrash.count > 0) {
+        m_dialog->setInformativeText(
+            QStringLiteral("%1 will be moved to Trash. You can restore it from there. "
+                           "%2 already in the Trash will be permanently deleted.")
+                .arg(formattedBytes(bytes - inTrash.bytes), formattedBytes(inTrash.bytes)));
+    } else {
+        m_dialog->setInformativeText(
+            QStringLiteral("%1 will be moved to Trash. You can restore it from there.")
+                .arg(formattedBytes(bytes)));
+    }
+    m_destructiveButton->setText(allForGood ? QStringLiteral("Delete Permanently")
+                                            : QStringLiteral("Move to Trash"));
 }
 
 void ScanView::confirmAndClean()

@@ -6,6 +6,7 @@
 // request changes, and asks before cleaning when the settings say so. Built anew for each module and
 // discarded with its view model when another is selected. GUI thread only.
 
+#include "Core/Cleaning/Cleaner.h"
 #include "Core/Modules.h"
 
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <memory>
 
 class QLabel;
+class QListWidget;
 
 class QPushButton;
 class QStackedWidget;
@@ -66,6 +68,10 @@ public:
     QLabel* freedLabel() const { return m_freedLabel; }
     QLabel* doneCountLabel() const { return m_doneLabel; }
     QLabel* failedCountLabel() const { return m_failedLabel; }
+    // The cleaned view's symbol name: a check, or a warning when items could not be removed.
+    QString cleanedSymbol() const;
+    // The items a clean could not remove, one row each: path and reason.
+    QListWidget* failureList() const { return m_failureList; }
     ScanResultsList* results() const { return m_results; }
 
 protected:
@@ -80,6 +86,7 @@ private:
     QWidget* makeCleanedView();
     void showPhase();
     void showProgress();
+    void showFailures(const QList<Cleaner::Failure>& failures);
     void fillDialog();
     void confirmAndClean();
 
@@ -99,6 +106,8 @@ private:
     QLabel* m_freedLabel = nullptr;
     QLabel* m_doneLabel = nullptr;
     QLabel* m_failedLabel = nullptr;
+    QLabel* m_cleanedSymbol = nullptr;
+    QListWidget* m_failureList = nullptr;
     ScanResultsList* m_results = nullptr;
     QPointer<QMessageBox> m_dialog;
     QPushButton* m_destructiveButton = nullptr;

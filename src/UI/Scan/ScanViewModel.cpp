@@ -1,9 +1,11 @@
 #include "UI/Scan/ScanViewModel.h"
 
+#include "Platform/Paths.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QThreadPool>
@@ -191,6 +193,23 @@ qint64 ScanViewModel::selectedBytes() const
             total += item.sizeInBytes;
     }
     return total;
+}
+
+ScanViewModel::Share ScanViewModel::selectedInTrash() const
+{
+    // The cleaner's rule: the Trash folder itself, or anything inside it, compared in cleaned form.
+    const QString trash = QDir::cleanPath(Paths::trashFolder());
+    Share share;
+    for (const ScanItem& item : m_items) {
+        if (!m_selection.contains(item.id))
+            continue;
+        const QString path = QDir::cleanPath(item.url);
+        if (path == trash || path.startsWith(trash + QLatin1Char('/'))) {
+            ++share.count;
+            share.bytes += item.sizeInBytes;
+        }
+    }
+    return share;
 }
 
 bool ScanViewModel::allSelectableSelected() const

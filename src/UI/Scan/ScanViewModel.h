@@ -72,6 +72,13 @@ public:
     QList<ScanItem> items(const QString& category) const;
     qint64 totalBytes() const;
     qint64 selectedBytes() const;
+    // The ticked findings that the cleaner deletes for good whatever the Trash setting says: those that are
+    // the Trash folder or lie inside it.
+    struct Share {
+        qsizetype count = 0;
+        qint64 bytes = 0;
+    };
+    Share selectedInTrash() const;
     // `items` is not empty and every finding is ticked.
     bool allSelectableSelected() const;
 

@@ -5,6 +5,7 @@
 #include "UI/Shell/PlaceholderView.h"
 #include "UI/Scan/ScanView.h"
 #include "UI/Shell/SidebarDelegate.h"
+#include "UI/Theme/SectionedListView.h"
 #include "UI/Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -71,7 +72,7 @@ ContentView::ContentView(AppState& appState, QWidget* parent) : QWidget(parent),
     pane->setMinimumWidth(200);
     auto* paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(0, 8, 1, 8);
-    m_sidebar = new QListView;
+    m_sidebar = new SectionedListView(SidebarDelegate::IsSectionRole);
     m_sidebar->setModel(m_model);
     m_sidebar->setItemDelegate(new SidebarDelegate(m_sidebar));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,8 +1,8 @@
 #include "UI/Shell/DashboardView.h"
 
 #include "App/AppState.h"
-#include "UI/Theme/AdaptiveGridLayout.h"
 #include "UI/Shell/ModuleCard.h"
+#include "UI/Theme/AdaptiveGridLayout.h"
 #include "UI/Theme/SymbolTile.h"
 #include "UI/Theme/Theme.h"
 
@@ -33,7 +33,6 @@ DashboardView::DashboardView(AppState& appState, VolumeQuery volumeQuery, QWidge
     outer->addWidget(m_scrollArea);
 
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(24);
@@ -53,6 +52,8 @@ DashboardView::DashboardView(AppState& appState, VolumeQuery volumeQuery, QWidge
     column->addLayout(m_gridLayout);
     column->addStretch();
     m_scrollArea->setWidget(content);
+    // setWidget() turns the content's own fill on, which would cover the window background in flat grey.
+    content->setAutoFillBackground(false);
 
     // The platform's scroll bar floats over the content; here it takes room, so while it shows it stands
     // in the trailing inset and the grid keeps the width of the detail area less the two insets.

@@ -1,5 +1,6 @@
 #include "UI/Shell/ModuleCard.h"
 
+#include "UI/Theme/FocusRing.h"
 #include "UI/Theme/OverflowEffect.h"
 #include "UI/Theme/SymbolTile.h"
 #include "UI/Theme/Theme.h"
@@ -65,6 +66,9 @@ ModuleCard::ModuleCard(CleanerModule module, std::function<void()> action, QWidg
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // Reached by Tab, not taken by a click; the focus ring follows the card's corners.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty(FocusRing::cornerRadiusProperty, cornerRadius);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setText(title(module));
     setAccessibleName(title(module));

@@ -102,7 +102,7 @@ qint64 StorageOverviewCard::usedBytes() const
 
 QColor StorageOverviewCard::barTint() const
 {
-    return isNearlyFull(usedBytes(), m_totalBytes) ? Theme::orange() : Theme::blue();
+    return m_freeKnown && isNearlyFull(usedBytes(), m_totalBytes) ? Theme::orange() : Theme::blue();
 }
 
 void StorageOverviewCard::showEvent(QShowEvent* event)
@@ -117,13 +117,19 @@ void StorageOverviewCard::refresh()
     const VolumeCapacity capacity = m_query ? m_query() : VolumeCapacity{};
     m_totalBytes = capacity.totalBytes.value_or(0);
     m_freeBytes = capacity.availableBytes.value_or(0);
+    m_freeKnown = capacity.availableBytes.has_value();
     const bool known = m_totalBytes > 0;
     if (known) {
-        const double fraction = static_cast<double>(usedBytes()) / static_cast<double>(m_totalBytes);
+        // Free space the system could not tell is unknown, not zero: an empty bar and the total alone,
+        // never a full orange bar reading "Zero KB free".
+        const double fraction =
+            m_freeKnown ? static_cast<double>(usedBytes()) / static_cast<double>(m_totalBytes) : 0.0;
         m_bar->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * barResolution));
         m_bar->setStyleSheet(barStyle(barTint()));
         m_caption->setText(
-            QStringLiteral("%1 free of %2").arg(formattedBytes(m_freeBytes), formattedBytes(m_totalBytes)));
+            m_freeKnown ? QStringLiteral("%1 free of %2")
+                              .arg(formattedBytes(m_freeBytes), formattedBytes(m_totalBytes))
+                        : QStringLiteral("%1 total — free space unknown").arg(formattedBytes(m_totalBytes)));
     }
     m_bar->setVisible(known);
     m_caption->setVisible(known);

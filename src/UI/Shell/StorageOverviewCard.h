@@ -3,6 +3,7 @@
 // The startup-disk card of the dashboard: the disk tile, "Startup Disk" with a capacity bar and the free
 // and total sizes, and "Smart Scan", which requests a system junk scan. The root volume is queried once
 // each time the card comes on screen; until then, or when the query fails, bar and caption stay hidden.
+// A known total with unknown free space shows an empty bar and the total alone.
 
 #include "UI/Theme/CardFrame.h"
 
@@ -40,6 +41,8 @@ public:
 
     qint64 totalBytes() const { return m_totalBytes; }
     qint64 freeBytes() const { return m_freeBytes; }
+    // False when the system could not tell the free space; it is then shown as unknown.
+    bool freeKnown() const { return m_freeKnown; }
     qint64 usedBytes() const;
     QColor barTint() const;
 
@@ -57,6 +60,7 @@ private:
     VolumeQuery m_query;
     qint64 m_totalBytes = 0;
     qint64 m_freeBytes = 0;
+    bool m_freeKnown = false;
     QProgressBar* m_bar = nullptr;
     QLabel* m_caption = nullptr;
     QPushButton* m_smartScan = nullptr;

@@ -1,5 +1,6 @@
 #include "UI/Theme/Theme.h"
 
+#include "UI/Theme/FocusRing.h"
 #include "UI/Theme/Symbols.h"
 
 #include <QApplication>
@@ -81,17 +82,62 @@ QColor primary(const QPalette& palette)
 {
     return palette.color(QPalette::WindowText);
 }
+namespace {
+
+// The platform's lower label levels are the text colour at fixed opacities, not fractions of the primary
+// level (which is itself black at 85 %): secondary text is 50 % black, tertiary 26 %.
+QColor labelLevel(const QPalette& palette, qreal opacity)
+{
+    QColor level = primary(palette);
+    level.setAlphaF(opacity);
+    return level;
+}
+
+} // namespace
+
 QColor secondary(const QPalette& palette)
 {
-    return withOpacity(primary(palette), 0.5);
+    return labelLevel(palette, 0.5);
 }
 QColor tertiary(const QPalette& palette)
 {
-    return withOpacity(primary(palette), 0.26);
+    return labelLevel(palette, 0.26);
 }
 QColor quaternary(const QPalette& palette)
 {
-    return withOpacity(primary(palette), 0.1);
+    return labelLevel(palette, 0.1);
+}
+
+namespace {
+
+qreal relativeLuminance(const QColor& color)
+{
+    const auto channel = [](qreal c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+qreal contrastRatio(const QColor& a, const QColor& b)
+{
+    const qreal la = relativeLuminance(a);
+    const qreal lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor prominentFill(const QColor& tint)
+{
+    // Light tints (cyan, orange, green, teal) are darkened, keeping their hue, until white text on them
+    // reads at 3:1; the darker ones (blue, purple, red) already do and stay as they are.
+    constexpr qreal wanted = 3.0;
+    QColor fill = tint;
+    for (qreal scale = 1.0; contrastRatio(Qt::white, fill) < wanted && scale > 0; scale -= 0.01)
+        fill =
+            QColor::fromRgbF(tint.redF() * scale, tint.greenF() * scale, tint.blueF() * scale, tint.alphaF());
+    return fill;
 }
 
 namespace {
@@ -428,6 +474,14 @@ Shadow cardShadow()
 
 namespace {
 
+// As on the platform, a click does not move the keyboard focus to a button; Tab does, and the focus ring
+// then follows the button's corners.
+void takeFocusByKeyboard(QPushButton* button, int cornerRadius)
+{
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setProperty(FocusRing::cornerRadiusProperty, cornerRadius);
+}
+
 QString rgba(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
@@ -439,17 +493,20 @@ void styleProminentButton(QPushButton* button, const QColor& tint, ControlSize s
                           int horizontalPadding, int verticalPadding)
 {
     const int radius = size == ControlSize::Large ? 7 : 5;
-    const QColor hover = tint.lighter(108);
-    const QColor pressed = tint.darker(115);
+    const QColor fill = prominentFill(tint);
+    const QColor lighter = fill.lighter(106);
+    const QColor hover = contrastRatio(Qt::white, lighter) >= 3.0 ? lighter : fill;
+    const QColor pressed = fill.darker(115);
     button->setFont(labelFont);
     button->setCursor(Qt::PointingHandCursor);
+    takeFocusByKeyboard(button, radius);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
                                          " border-radius: %2px; padding: %3px %4px; }"
                                          "QPushButton:hover { background-color: %5; }"
                                          "QPushButton:pressed { background-color: %6; }"
                                          "QPushButton:disabled { background-color: rgba(0,0,0,0.07);"
                                          " color: rgba(0,0,0,0.26); }")
-                              .arg(rgba(tint))
+                              .arg(rgba(fill))
                               .arg(radius)
                               .arg(verticalPadding + (size == ControlSize::Large ? 3 : 1))
                               .arg(horizontalPadding + 4)
@@ -461,6 +518,7 @@ void styleBorderedButton(QPushButton* button, ControlSize size, const QColor& la
     const int vertical = size == ControlSize::Large ? 6 : 3;
     button->setFont(font(TextStyle::Body));
     button->setIcon(QIcon());
+    takeFocusByKeyboard(button, 6);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(0,0,0,0.055); color: %2;"
                                          " border: 1px solid rgba(0,0,0,0.06); border-radius: 6px;"
                                          " padding: %1px 12px; }"
@@ -525,6 +583,7 @@ void applyApplicationLook()
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(text, 0.26));
     QApplication::setPalette(palette);
     QApplication::setFont(font(TextStyle::Body));
+    FocusRing::install();
     // Slim overlay-like scroll bars, as the platform draws them.
     qApp->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"

@@ -36,7 +36,8 @@ QColor purple();
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
 
-// Foreground levels of label text, taken from the palette's text colour.
+// Foreground levels of label text: the palette's text colour (primary) and that colour at the platform's
+// fixed opacities of 50 %, 26 % and 10 %.
 QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
@@ -94,7 +95,14 @@ qreal shadowReach(const Shadow& shadow);
 void paintCard(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette);
 Shadow cardShadow();
 
-// Push button styles. Prominent: filled with `tint`, white label. Bordered: a light filled capsule.
+// The contrast ratio of two opaque colours (1 to 21), as accessibility guidelines measure it.
+qreal contrastRatio(const QColor& a, const QColor& b);
+// The fill of a prominent button tinted `tint`: the tint itself, or the tint darkened just enough that its
+// white label reaches a contrast of 3:1.
+QColor prominentFill(const QColor& tint);
+
+// Push button styles. Prominent: filled with `prominentFill(tint)`, white label. Bordered: a light filled
+// capsule.
 enum class ControlSize { Regular, Large };
 void styleProminentButton(QPushButton* button, const QColor& tint, ControlSize size = ControlSize::Large,
                           const QFont& labelFont = font(TextStyle::Body), int horizontalPadding = 14,

@@ -1,23 +1,28 @@
 #include "App/AppState.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
-#include "UI/Theme/ElidedLabel.h"
-#include "UI/Theme/NumericTextLabel.h"
 #include "UI/Scan/ScanResultDelegate.h"
 #include "UI/Scan/ScanResultsList.h"
 #include "UI/Scan/ScanResultsModel.h"
 #include "UI/Scan/ScanView.h"
 #include "UI/Scan/ScanViewModel.h"
+#include "UI/Theme/ElidedLabel.h"
+#include "UI/Theme/FocusRing.h"
+#include "UI/Theme/NumericTextLabel.h"
+#include "UI/Theme/Theme.h"
 
 #include "support/TempHome.h"
 #include "UI/Scan/TestScanners.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QtTest/QTest>
 
@@ -356,23 +361,148 @@ TEST_F(ScanScreen, CancellingTheDialogChangesNothing)
         EXPECT_TRUE(QFile::exists(item.url));
 }
 
-TEST_F(ScanScreen, CleanedSummaryCountsFailures)
+TEST_F(ScanScreen, CleanedSummaryNamesWhatCouldNotBeRemoved)
 {
     Settings::setConfirmBeforeCleaning(false);
+    struct Case {
+        int missing; // findings that no longer exist, so their removal fails
+        QString done;
+        QString failed;
+        QString symbol;
+    };
+    const Case cases[] = {
+        {0, "3 items moved to Trash or removed", "", "checkmark.circle.fill"},
+        {1, "3 items moved to Trash or removed", "1 item could not be removed",
+         "exclamationmark.triangle.fill"},
+        {2, "3 items moved to Trash or removed", "2 items could not be removed",
+         "exclamationmark.triangle.fill"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        ScanView& view = makeView();
+        QList<ScanItem> findings = fixtureFindings();
+        for (int i = 0; i < c.missing; ++i)
+            findings.insert(1, ScanItem(path(QStringLiteral("Library/Caches/gone-%1").arg(i)), std::nullopt,
+                                        "User Caches", 10, true));
+        scanWith(findings);
+        waitForView(ScanView::View::Results);
+        view.viewModel().toggleSelectAll();
+        QTest::mouseClick(view.results()->cleanButton(), Qt::LeftButton);
+        waitForView(ScanView::View::Cleaned);
+        EXPECT_EQ(view.doneCountLabel()->text(), c.done);
+        EXPECT_EQ(view.failedCountLabel()->isVisible(), c.missing > 0);
+        EXPECT_EQ(view.failureList()->isVisible(), c.missing > 0);
+        if (c.missing > 0)
+            EXPECT_EQ(view.failedCountLabel()->text(), c.failed);
+        EXPECT_EQ(view.cleanedSymbol(), c.symbol);
+
+        // One row per failed item, in item order: its path and the system's reason.
+        const auto& result = std::get<ScanViewModel::Cleaned>(view.viewModel().phase()).result;
+        ASSERT_EQ(view.failureList()->count(), c.missing);
+        for (int i = 0; i < c.missing; ++i) {
+            const QString row = view.failureList()->item(i)->text();
+            EXPECT_EQ(row, result.failures[i].url + " — " + result.failures[i].message);
+            EXPECT_TRUE(
+                row.startsWith(path(QStringLiteral("Library/Caches/gone-%1").arg(c.missing - 1 - i))));
+            EXPECT_FALSE(result.failures[i].message.isEmpty());
+        }
+        EXPECT_EQ(view.cleanedScanAgainButton()->text(), "Scan Again");
+        m_view.reset();
+    }
+
+    // After a clean with failures, one without shows the plain check again.
     ScanView& view = makeView();
-    QList<ScanItem> findings = fixtureFindings();
-    findings.append(ScanItem(path("Library/Caches/gone-1"), std::nullopt, "User Caches", 10, true));
-    findings.append(ScanItem(path("Library/Logs/gone-2"), std::nullopt, "Log Files", 10, true));
-    scanWith(findings);
+    scanWith({ScanItem(path("Library/Caches/gone"), std::nullopt, "User Caches", 10, true)});
     waitForView(ScanView::View::Results);
     QTest::mouseClick(view.results()->cleanButton(), Qt::LeftButton);
     waitForView(ScanView::View::Cleaned);
-    EXPECT_EQ(view.doneCountLabel()->text(), "2 items moved to Trash or removed");
-    EXPECT_TRUE(view.failedCountLabel()->isVisible());
-    EXPECT_EQ(view.failedCountLabel()->text(), "2 items could not be removed");
-    EXPECT_EQ(view.cleanedScanAgainButton()->text(), "Scan Again");
-    scanWith({}, view.cleanedScanAgainButton());
-    EXPECT_EQ(view.shownView(), ScanView::View::Scanning);
+    EXPECT_EQ(view.cleanedSymbol(), "exclamationmark.triangle.fill");
+    scanWith({ScanItem(writeFile("Library/Caches/there"), std::nullopt, "User Caches", 10, true)},
+             view.cleanedScanAgainButton());
+    waitForView(ScanView::View::Results);
+    QTest::mouseClick(view.results()->cleanButton(), Qt::LeftButton);
+    waitForView(ScanView::View::Cleaned);
+    EXPECT_EQ(view.cleanedSymbol(), "checkmark.circle.fill");
+    EXPECT_EQ(view.doneCountLabel()->text(), "1 item moved to Trash or removed");
+    EXPECT_FALSE(view.failureList()->isVisible());
+}
+
+// What is already in the Trash is deleted for good whatever the setting says: the dialog says which part
+// goes to the Trash and which is gone for good.
+TEST_F(ScanScreen, DialogSaysWhatIsDeletedForGoodWhenTheTrashIsTicked)
+{
+    const QString trash = Paths::trashFolder();
+    QDir().mkpath(trash + "/files");
+    struct Case {
+        const char* name;
+        bool moveToTrash;
+        QStringList ticked; // "trash", "in-trash", "sibling", "file"
+        QString title;
+        QString message;
+        QString button;
+    };
+    const Case cases[] = {
+        {"the Trash and a file",
+         true,
+         {"trash", "file"},
+         "Clean 2 items?",
+         "3 KB will be moved to Trash. You can restore it from there. 4 KB already in the Trash will be "
+         "permanently deleted.",
+         "Move to Trash"},
+        {"only what is in the Trash",
+         true,
+         {"in-trash"},
+         "Clean 1 item?",
+         "2 KB will be permanently deleted.",
+         "Delete Permanently"},
+        {"the Trash and something in it",
+         true,
+         {"trash", "in-trash"},
+         "Clean 2 items?",
+         "6 KB will be permanently deleted.",
+         "Delete Permanently"},
+        {"a sibling whose name starts like the Trash's",
+         true,
+         {"sibling", "file"},
+         "Clean 2 items?",
+         "4 KB will be moved to Trash. You can restore it from there.",
+         "Move to Trash"},
+        {"deleting, the Trash and a file",
+         false,
+         {"trash", "file"},
+         "Clean 2 items?",
+         "7 KB will be permanently deleted.",
+         "Delete Permanently"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::setMoveToTrashInsteadOfDelete(c.moveToTrash);
+        const QMap<QString, ScanItem> all{
+            {"trash", ScanItem(trash, QStringLiteral("Trash"), "Trash", 4000, true)},
+            {"in-trash", ScanItem(trash + "/files/old.bin", std::nullopt, "Trash", 2000, true)},
+            {"sibling", ScanItem(trash + "-old", std::nullopt, "Caches", 1000, true)},
+            {"file", ScanItem(path("Library/Caches/one"), std::nullopt, "Caches", 3000, true)},
+        };
+        QList<ScanItem> findings;
+        for (const QString& key : c.ticked)
+            findings.append(all.value(key, all.first()));
+        findings.append(ScanItem(path("Library/Caches/unticked"), std::nullopt, "Caches", 9000, false));
+        ScanView& view = makeView();
+        scanWith(findings);
+        waitForView(ScanView::View::Results);
+        QTest::mouseClick(view.results()->cleanButton(), Qt::LeftButton);
+        ASSERT_TRUE(view.confirmClean());
+        QMessageBox* dialog = view.confirmationDialog();
+        EXPECT_EQ(dialog->text(), c.title);
+        EXPECT_EQ(dialog->informativeText(), c.message);
+        QString destructive;
+        for (QAbstractButton* button : dialog->buttons())
+            if (dialog->buttonRole(button) == QMessageBox::DestructiveRole)
+                destructive = button->text();
+        EXPECT_EQ(destructive, c.button);
+        QTest::mouseClick(dialog->button(QMessageBox::Cancel), Qt::LeftButton);
+        m_view.reset();
+    }
 }
 
 TEST_F(ScanScreen, RequestsAreTakenUpOnlyWhenIdleAndOnlyForThisModule)
@@ -436,4 +566,117 @@ TEST_F(ScanScreen, TenThousandFindingsStayAList)
     EXPECT_LT(view.results()->list()->findChildren<QWidget*>().size(), 20);
     EXPECT_EQ(model.index(14'999).data().toString(), "copy-9999.bin");
     EXPECT_EQ(model.index(14'997).data().toString(), "Group 4999");
+}
+
+TEST_F(ScanScreen, ResultsWorkByKeyboardWithTheFocusAlwaysShown)
+{
+    Theme::applyApplicationLook();
+    ScanView& view = makeView();
+    const QList<ScanItem> findings = fixtureFindings();
+    scanWith(findings);
+    waitForView(ScanView::View::Results);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ScanResultsList& results = *view.results();
+    ScanResultsModel& model = *results.model();
+    QListView* list = results.list();
+    const auto currentFinding = [&] { return model.itemAt(list->currentIndex().row()); };
+    const auto ticked = [&](const ScanItem& item) { return view.viewModel().selection().contains(item.id); };
+
+    // Tab reaches the list, whose current row is its first finding, not the heading above it.
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_NE(currentFinding(), nullptr);
+    EXPECT_EQ(currentFinding()->id, findings[0].id);
+
+    // A click on a footer button leaves the keyboard in the list: Space ticks the row, not the button.
+    QTest::mouseClick(results.selectionButton(), Qt::LeftButton);
+    EXPECT_EQ(view.viewModel().selection().size(), 3);
+    EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(ticked(findings[0]));
+    EXPECT_EQ(view.viewModel().selection().size(), 2);
+
+    // The arrows move between findings only, over the headings; at either end the row stays.
+    struct Step {
+        Qt::Key key;
+        const ScanItem& current;
+    };
+    const Step steps[] = {{Qt::Key_Down, findings[2]}, {Qt::Key_Down, findings[1]},
+                          {Qt::Key_Down, findings[1]}, {Qt::Key_Up, findings[2]},
+                          {Qt::Key_Home, findings[0]}, {Qt::Key_Up, findings[0]},
+                          {Qt::Key_End, findings[1]}};
+    for (const Step& step : steps) {
+        QTest::keyClick(list, step.key);
+        ASSERT_NE(currentFinding(), nullptr);
+        EXPECT_EQ(currentFinding()->id, step.current.id) << QKeySequence(step.key).toString().toStdString();
+    }
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(ticked(findings[1]));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(ticked(findings[1]));
+    EXPECT_EQ(results.selectedTotal()->text(), "3 KB");
+
+    // Tab goes on through every footer button, each wearing the focus ring.
+    for (QPushButton* button : {results.selectionButton(), results.rescanButton(), results.cleanButton()}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), button) << button->text().toStdString();
+        ASSERT_NE(FocusRing::current(), nullptr);
+        EXPECT_EQ(FocusRing::current()->target(), button);
+        EXPECT_TRUE(FocusRing::current()->isVisible());
+        EXPECT_TRUE(FocusRing::current()->geometry().contains(button->geometry()));
+    }
+
+    // Space presses the focused Clean; the dialog's default button then has the focus, and shows it.
+    QTest::keyClick(results.cleanButton(), Qt::Key_Space);
+    ASSERT_TRUE(view.confirmClean());
+    QMessageBox* dialog = view.confirmationDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->defaultButton(); }));
+    ASSERT_NE(FocusRing::current(), nullptr);
+    EXPECT_EQ(FocusRing::current()->target(), dialog->defaultButton());
+    EXPECT_TRUE(FocusRing::current()->isVisible());
+    QTest::keyClick(dialog->defaultButton(), Qt::Key_Space);
+    EXPECT_FALSE(view.confirmClean());
+    EXPECT_EQ(view.shownView(), ScanView::View::Results) << "the default choice is Cancel";
+}
+
+TEST_F(ScanScreen, EachNewListOpensAtItsTop)
+{
+    Settings::setConfirmBeforeCleaning(false);
+    QList<ScanItem> findings;
+    for (int i = 0; i < 300; ++i)
+        findings.append(ScanItem(QStringLiteral("/nowhere/%1/file-%2").arg(i / 10).arg(i), std::nullopt,
+                                 QStringLiteral("Group %1").arg(i / 10), 1000, i % 3 == 0));
+    enum class Restart { Rescan, ScanAgainAfterClean };
+    for (Restart restart : {Restart::Rescan, Restart::ScanAgainAfterClean}) {
+        SCOPED_TRACE(static_cast<int>(restart));
+        ScanView& view = makeView();
+        scanWith(findings);
+        waitForView(ScanView::View::Results);
+        QListView* list = view.results()->list();
+        QScrollBar* bar = list->verticalScrollBar();
+        list->scrollToBottom();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }));
+
+        // Select All ticks everything where the user is: the list does not move.
+        const int scrolled = bar->value();
+        QTest::mouseClick(view.results()->selectionButton(), Qt::LeftButton);
+        waitForPosted();
+        EXPECT_EQ(bar->value(), scrolled);
+
+        if (restart == Restart::Rescan) {
+            scanWith(findings, view.results()->rescanButton());
+        } else {
+            QTest::mouseClick(view.results()->cleanButton(), Qt::LeftButton);
+            waitForView(ScanView::View::Cleaned);
+            scanWith(findings, view.cleanedScanAgainButton());
+        }
+        waitForView(ScanView::View::Results);
+        waitForPosted();
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(list->indexAt(QPoint(list->viewport()->width() / 2, 2)).row(), 0)
+            << "the first heading shows";
+        m_view.reset();
+    }
 }

@@ -1,16 +1,22 @@
 #include "App/AppState.h"
-#include "UI/Theme/AdaptiveGridLayout.h"
 #include "UI/Shell/DashboardView.h"
 #include "UI/Shell/ModuleCard.h"
 #include "UI/Shell/StorageOverviewCard.h"
+#include "UI/Theme/AdaptiveGridLayout.h"
+#include "UI/Theme/FocusRing.h"
 #include "UI/Theme/Theme.h"
 
+#include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
+
+#include "support/Gallery.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +109,10 @@ TEST(Dashboard, StorageCardShowsCapacityOnlyWhenTheTotalIsKnown)
         {{1000, 100}, true, "100 bytes free of 1 KB", 900, Theme::blue()},
         {{1000, 99}, true, "99 bytes free of 1 KB", 901, Theme::orange()},
         {{1000, 5000}, true, "5 KB free of 1 KB", 0, Theme::blue()},
-        {{1000, std::nullopt}, true, "Zero KB free of 1 KB", 1000, Theme::orange()},
+        // Free space the system could not tell is unknown, not zero: an empty bar, the total alone.
+        {{1000, std::nullopt}, true, "1 KB total — free space unknown", 0, Theme::blue()},
+        {{994'662'584'320, std::nullopt}, true, "994.66 GB total — free space unknown", 0, Theme::blue()},
+        {{1000, 0}, true, "Zero KB free of 1 KB", 1000, Theme::orange()},
         {{std::nullopt, 500}, false, "", 0, Theme::blue()},
         {{0, 500}, false, "", 0, Theme::blue()},
         {{}, false, "", 0, Theme::blue()},
@@ -166,4 +175,51 @@ TEST(Dashboard, HoverGrowsTheCardSmoothlyAndLeavingRestoresIt)
     EXPECT_FALSE(card.hovering());
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.hoverProgress() <= 0.0; }));
     EXPECT_DOUBLE_EQ(card.scale(), 1.0);
+}
+
+// The dashboard stands on the same window background as every other screen, so switching never jumps.
+TEST(Dashboard, DrawsTheWindowBackgroundBehindTheWholeScreen)
+{
+    Theme::applyApplicationLook();
+    AppState state;
+    DashboardView dashboard(state, [] { return VolumeCapacity{}; });
+    test::Backdrop expected;
+    for (QWidget* widget : {static_cast<QWidget*>(&dashboard), static_cast<QWidget*>(&expected)}) {
+        widget->resize(900, 700);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    }
+    QCoreApplication::processEvents();
+    const QImage shown = dashboard.grab().toImage();
+    const QImage background = expected.grab().toImage();
+    for (const QPoint point : {QPoint(3, 3), QPoint(450, 3), QPoint(3, 696), QPoint(12, 350)})
+        EXPECT_EQ(shown.pixelColor(point).name().toStdString(),
+                  background.pixelColor(point).name().toStdString())
+            << point.x() << "," << point.y();
+}
+
+// Every card and the Smart Scan button are reached with Tab, wear the focus ring, and Space presses them.
+TEST(Dashboard, CardsWorkByKeyboardWithAVisibleFocus)
+{
+    Theme::applyApplicationLook();
+    AppState state;
+    DashboardView dashboard(state, [] { return VolumeCapacity{1000, 500}; });
+    dashboard.resize(900, 700);
+    dashboard.show();
+    dashboard.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dashboard));
+    QList<QWidget*> chain;
+    chain.append(dashboard.storageCard()->smartScanButton());
+    for (ModuleCard* card : dashboard.moduleCards())
+        chain.append(card);
+    for (QWidget* expected : chain) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dashboard, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), expected);
+        ASSERT_NE(FocusRing::current(), nullptr);
+        EXPECT_EQ(FocusRing::current()->target(), expected);
+        EXPECT_TRUE(FocusRing::current()->isVisible());
+        EXPECT_TRUE(FocusRing::current()->geometry().contains(expected->geometry()));
+    }
+    QTest::keyClick(dashboard.moduleCards().last(), Qt::Key_Space);
+    EXPECT_EQ(state.selectedModule(), dashboard.moduleCards().last()->module());
 }

@@ -1,11 +1,11 @@
 #include "App/AppState.h"
 #include "App/KelvoraApp.h"
+#include "UI/Scan/ScanView.h"
+#include "UI/Scan/ScanViewModel.h"
 #include "UI/Shell/ContentView.h"
 #include "UI/Shell/DashboardView.h"
 #include "UI/Shell/ModuleCard.h"
 #include "UI/Shell/PlaceholderView.h"
-#include "UI/Scan/ScanView.h"
-#include "UI/Scan/ScanViewModel.h"
 #include "UI/Shell/SidebarDelegate.h"
 #include "UI/Shell/StorageOverviewCard.h"
 
@@ -126,6 +126,44 @@ TEST_F(Shell, SidebarListsTheModulesInThreeSections)
     QTest::mouseClick(m_view->sidebar()->viewport(), Qt::LeftButton, {},
                       m_view->sidebar()->visualRect(model->index(0, 0)).center());
     EXPECT_FALSE(m_app.appState().selectedModule());
+}
+
+// Headings are not items: a click on one, or the arrow keys, never clear the selection (which would drop
+// the user on the dashboard), and every module can be reached with Up and Down.
+TEST_F(Shell, SidebarHeadingsAreNotItems)
+{
+    AppState& state = m_app.appState();
+    QListView* sidebar = m_view->sidebar();
+    clickSidebarRow(*m_view, CleanerModule::duplicates);
+    QPointer<QWidget> screen = m_view->detailScreen();
+    for (int heading : {0, 5, 7}) {
+        const QModelIndex index = sidebar->model()->index(heading, 0);
+        ASSERT_TRUE(index.data(SidebarDelegate::IsSectionRole).toBool());
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(index).center());
+        EXPECT_EQ(state.selectedModule(), CleanerModule::duplicates) << heading;
+        EXPECT_EQ(m_view->detailScreen(), screen.data()) << "the shown screen stays";
+        EXPECT_FALSE(
+            sidebar->model()->data(sidebar->currentIndex(), SidebarDelegate::IsSectionRole).toBool());
+    }
+
+    clickSidebarRow(*m_view, CleanerModule::systemJunk);
+    struct Step {
+        Qt::Key key;
+        CleanerModule selected;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, CleanerModule::largeFiles},  {Qt::Key_Down, CleanerModule::duplicates},
+        {Qt::Key_Down, CleanerModule::uninstaller}, {Qt::Key_Down, CleanerModule::maintenance},
+        {Qt::Key_Down, CleanerModule::iosDevice},   {Qt::Key_Down, CleanerModule::iosDevice},
+        {Qt::Key_Up, CleanerModule::maintenance},   {Qt::Key_Up, CleanerModule::uninstaller},
+        {Qt::Key_Home, CleanerModule::systemJunk},  {Qt::Key_Up, CleanerModule::systemJunk},
+        {Qt::Key_End, CleanerModule::iosDevice},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(sidebar, step.key);
+        EXPECT_EQ(state.selectedModule(), step.selected) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(sidebarSelection(*m_view), step.selected);
+    }
 }
 
 TEST_F(Shell, SidebarAndAppStateFollowEachOtherAndEveryChangeBuildsANewScreen)

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -102,6 +103,59 @@ TEST(Theme, NamedColorsAndGradients)
     EXPECT_EQ(hero.first().second, Theme::cyan());
     EXPECT_EQ(hero.last().second, Theme::blue());
     EXPECT_EQ(&Theme::heroGradient(), &Theme::heroGradient());
+}
+
+TEST(Theme, SecondaryAndTertiaryTextAreThePlatformsLabelLevels)
+{
+    Theme::applyApplicationLook();
+    const QPalette palette = QApplication::palette();
+    struct Case {
+        const char* level;
+        QColor color;
+        qreal opacity; // of black, as the platform's label colours on a light background
+    };
+    const Case cases[] = {
+        {"primary", Theme::primary(palette), 0.85},
+        {"secondary", Theme::secondary(palette), 0.5},
+        {"tertiary", Theme::tertiary(palette), 0.26},
+        {"quaternary", Theme::quaternary(palette), 0.1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.color.rgb() & 0xFFFFFF, 0u) << c.level;
+        EXPECT_NEAR(c.color.alphaF(), c.opacity, 0.01) << c.level;
+    }
+}
+
+// White labels on the prominent buttons stay readable: at least 3:1 against their fill, as drawn.
+TEST(Theme, ProminentButtonsKeepTheirWhiteLabelReadable)
+{
+    Theme::applyApplicationLook();
+    EXPECT_NEAR(Theme::contrastRatio(Qt::white, Qt::black), 21.0, 0.01);
+    EXPECT_NEAR(Theme::contrastRatio(Qt::white, Qt::white), 1.0, 0.01);
+    struct Case {
+        NamedColor tint;
+        bool keptAsItIs;
+    };
+    const Case cases[] = {{NamedColor::cyan, false}, {NamedColor::orange, false}, {NamedColor::green, false},
+                          {NamedColor::teal, false}, {NamedColor::blue, true},    {NamedColor::purple, true},
+                          {NamedColor::red, true}};
+    for (const Case& c : cases) {
+        const QColor tint = Theme::color(c.tint);
+        const QColor fill = Theme::prominentFill(tint);
+        EXPECT_GE(Theme::contrastRatio(Qt::white, fill), 3.0) << tint.name().toStdString();
+        if (!c.keptAsItIs)
+            EXPECT_LT(Theme::contrastRatio(Qt::white, fill), 3.1) << "darkened no more than needed";
+        EXPECT_EQ(fill == tint, c.keptAsItIs) << tint.name().toStdString();
+        // The hue stays the tint's.
+        EXPECT_NEAR(fill.hsvHueF(), tint.hsvHueF(), 0.01) << tint.name().toStdString();
+
+        QPushButton button(QStringLiteral("Start Scan"));
+        Theme::styleProminentButton(&button, tint);
+        button.resize(button.sizeHint());
+        const QImage picture = button.grab().toImage();
+        const QColor drawn = picture.pixelColor(5, picture.height() / 2);
+        EXPECT_GE(Theme::contrastRatio(Qt::white, drawn), 3.0) << tint.name().toStdString();
+    }
 }
 
 TEST(Theme, TextStylesTakeTheDesktopsBaseSizeAndKeepTheirProportions)
