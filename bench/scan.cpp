@@ -3,28 +3,112 @@
 //     bench_scan large HOME          LargeFilesScanner with its defaults, HOME as the home folder
 //     bench_scan duplicates HOME     DuplicatesScanner with its defaults, HOME as the home folder
 //     bench_scan walk HOME           the shared home walk alone, without any scanner's work
+//     bench_scan floor HOME          the floor: a bare walk on as many threads, with the same pruning and a
+//                                    status per file, in no order (what any ordered walk costs at least)
 // Prints the result, the wall time and the peak resident memory.
 
 #include "Core/Scanning/DuplicatesScanner.h"
 #include "Core/Scanning/HomeWalk.h"
 #include "Core/Scanning/LargeFilesScanner.h"
+#include "Platform/BackgroundPool.h"
+#include "Platform/Directory.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QString>
 
+#include <QFile>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
 using namespace kelvora;
 
+namespace {
+
+// The bare walk: one shared stack of folder paths, every thread taking the last one pushed. Folders are
+// pruned from the parent's listing as the home walk prunes them; every possible file gets its status.
+struct FloorWalk {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<QByteArray> pending;
+    int busy = 0;
+    QByteArray library;
+    QSet<QByteArray> excluded;
+    std::atomic<qint64> files{0}, bytes{0};
+
+    bool prune(const QByteArray& parent, QByteArrayView name) const
+    {
+        return name.startsWith('.') || excluded.contains(name.toByteArray()) ||
+               FileWalker::isPackageName(name) || (name == "Library" && parent + "/Library" == library);
+    }
+
+    void work()
+    {
+        std::vector<QByteArray> found;
+        Directory::Listing listing;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !pending.empty() || busy == 0; });
+            if (pending.empty())
+                return;
+            QByteArray folder = std::move(pending.back());
+            pending.pop_back();
+            ++busy;
+            lock.unlock();
+            Directory dir = Directory::open(folder);
+            if (dir && dir.read(listing)) {
+                for (const Directory::Entry entry : listing) {
+                    if (entry.kind == Directory::Kind::Folder) {
+                        if (!prune(folder, entry.bytes()))
+                            found.push_back(folder + '/' + entry.bytes().toByteArray());
+                    } else if (entry.kind == Directory::Kind::Regular && entry.name[0] != '.') {
+                        if (const auto st = dir.statusAt(entry.name)) {
+                            files.fetch_add(1, std::memory_order_relaxed);
+                            bytes.fetch_add(st->allocatedSize, std::memory_order_relaxed);
+                        }
+                    }
+                }
+            }
+            lock.lock();
+            --busy;
+            for (QByteArray& child : found)
+                pending.push_back(std::move(child));
+            found.clear();
+            wake.notify_all();
+        }
+    }
+};
+
+void floorWalk(const QString& root, qint64& count, qint64& bytes)
+{
+    FloorWalk walk;
+    walk.library = QFile::encodeName(root) + "/Library";
+    for (const QString& name : ScanExclusions::dependencyDirNames())
+        walk.excluded.insert(QFile::encodeName(name));
+    walk.pending.push_back(QFile::encodeName(root));
+    std::vector<std::thread> threads;
+    for (int i = 0; i <= FileSystem::backgroundThreadCount(); ++i)
+        threads.emplace_back([&] { walk.work(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    count = walk.files;
+    bytes = walk.bytes;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s totalsize|large|duplicates|walk ROOT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s totalsize|large|duplicates|walk|floor ROOT\n", argv[0]);
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -53,6 +137,8 @@ int main(int argc, char** argv)
                 ++count;
                 bytes += status.allocatedSize;
             });
+    } else if (mode == "floor") {
+        floorWalk(root, count, bytes);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", argv[1]);
         return 2;

@@ -32,9 +32,9 @@ Directory::Kind kindOf(mode_t mode)
 
 } // namespace
 
-void Directory::Listing::append(const char* name, size_t length, Kind kind)
+void Directory::Listing::append(const char* name, size_t length, Kind kind, quint64 inode)
 {
-    m_records.push_back(Record{m_names.size(), quint32(length), kind});
+    m_records.push_back(Record{m_names.size(), quint32(length), kind, inode});
     m_names.append(name, qsizetype(length));
     m_names.append('\0');
 }
@@ -182,7 +182,7 @@ bool Directory::read(Listing& listing)
             else if (errno == ENOENT)
                 continue; // gone since the listing was read
         }
-        listing.append(name, std::strlen(name), kind);
+        listing.append(name, std::strlen(name), kind, quint64(entry->d_ino));
     }
 }
 

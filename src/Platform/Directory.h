@@ -27,6 +27,7 @@ public:
         const char* name = nullptr;
         qsizetype length = 0;
         Kind kind = Kind::Unknown;
+        quint64 inode = 0; // as the listing gives it
 
         QByteArrayView bytes() const { return QByteArrayView(name, length); }
     };
@@ -40,7 +41,8 @@ public:
         Entry operator[](qsizetype index) const
         {
             const Record& record = m_records[size_t(index)];
-            return Entry{m_names.constData() + record.offset, qsizetype(record.length), record.kind};
+            return Entry{m_names.constData() + record.offset, qsizetype(record.length), record.kind,
+                         record.inode};
         }
         void clear()
         {
@@ -72,8 +74,9 @@ public:
             qsizetype offset;
             quint32 length;
             Kind kind;
+            quint64 inode;
         };
-        void append(const char* name, size_t length, Kind kind);
+        void append(const char* name, size_t length, Kind kind, quint64 inode);
 
         QByteArray m_names; // every name followed by a NUL
         std::vector<Record> m_records;

@@ -2,16 +2,11 @@
 
 #include "Platform/FileWalkerInternals.h"
 
+#include "Platform/BackgroundPool.h"
+
 #include <QFile>
 
 #include <algorithm>
-#include <array>
-#include <mutex>
-#include <thread>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kelvora {
 
@@ -20,10 +15,8 @@ using FileSystem::FileStatus;
 namespace {
 
 // Folders on the way down keep their descriptor for stats and for opening their children; beyond this many
-// the shallowest are closed and reopened by path when the walk comes back up to them.
+// the shallowest are closed, and reopened through ".." of their child when the walk comes back up to them.
 constexpr int maxOpenFolders = 48;
-
-constexpr int childFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
 {
@@ -96,7 +89,7 @@ QString FileWalker::Entry::path() const
 
 QString FileWalker::Entry::folderPath() const
 {
-    return QFile::decodeName(m_folder->path);
+    return QFile::decodeName(m_folder->path().toByteArray());
 }
 
 bool FileWalker::Entry::roundTrips() const
@@ -111,10 +104,10 @@ bool FileWalker::Entry::roundTrips() const
 
 bool FileWalker::Entry::isDirectory() const
 {
-    const Folder::Slot& slot = m_folder->slots[m_index];
-    if (slot.type == DT_DIR)
+    const Directory::Kind kind = m_folder->kind(m_index);
+    if (kind == Directory::Kind::Folder)
         return true;
-    if (slot.type != DT_UNKNOWN)
+    if (kind != Directory::Kind::Unknown)
         return false;
     const auto& st = status();
     return st && st->isDirectory();
@@ -122,8 +115,8 @@ bool FileWalker::Entry::isDirectory() const
 
 bool FileWalker::Entry::mayBeRegularFile() const
 {
-    const quint8 type = m_folder->slots[m_index].type;
-    return type == DT_REG || type == DT_UNKNOWN;
+    const Directory::Kind kind = m_folder->kind(m_index);
+    return kind == Directory::Kind::Regular || kind == Directory::Kind::Unknown;
 }
 
 const std::optional<FileStatus>& FileWalker::Entry::status() const
@@ -141,6 +134,7 @@ int FileWalker::Entry::depth() const
 struct FileWalker::State {
     Options options;
     std::vector<std::unique_ptr<Folder>> stack;
+    QByteArray pathBuffer; // the deepest folder's path; every folder's is a leading part of it
     Entry current;
     bool haveCurrent = false;
     bool skipCurrent = false;
@@ -149,14 +143,20 @@ struct FileWalker::State {
     std::shared_ptr<ReadAheadControl> readAhead; // only when reading ahead
 
     int folderDescriptor(Folder& folder);
-    void refill();
     std::shared_ptr<ReadAheadJob> takeJob(Folder& parent, quint32 index);
     void closeShallowest(const Folder* keep);
-    void adopt(std::unique_ptr<Folder> folder);
+    void adopt(std::unique_ptr<Folder> folder, QByteArrayView name);
     void pop();
     bool wantsToEnter(const Entry& entry) const;
     void enter(const Entry& entry);
 };
+
+QByteArrayView FileWalker::Folder::path() const
+{
+    if (!state)
+        return ownPath;
+    return QByteArrayView(state->pathBuffer).first(pathLength);
+}
 
 const std::optional<FileStatus>& FileWalker::Folder::statusOf(quint32 index)
 {
@@ -165,79 +165,84 @@ const std::optional<FileStatus>& FileWalker::Folder::statusOf(quint32 index)
         slot.statRead = true;
         const int dirFd = state->folderDescriptor(*this);
         if (dirFd >= 0)
-            slot.status = FileSystem::statusAt(dirFd, names.constData() + slot.nameOffset);
+            slot.status = FileSystem::statusAt(dirFd, cName(index));
     }
     return slot.status;
 }
 
 int FileWalker::State::folderDescriptor(Folder& folder)
 {
-    if (folder.fd >= 0 || folder.reopenFailed)
-        return folder.fd;
-    // Closed to bound the open descriptors: open it again, and make sure it is the same folder that was
-    // listed, not something that took its name since.
-    const int fd = FileSystem::openFolder(folder.path);
-    const auto st = fd >= 0 ? FileSystem::statusOf(fd) : std::nullopt;
+    if (folder.directory || folder.reopenFailed)
+        return folder.directory.fd();
+    // Closed to bound the open descriptors and not reached again through its child (whose own descriptor
+    // was gone too): open it by path, and make sure it is the folder that was listed.
+    Directory reopened = Directory::open(folder.path().toByteArray());
+    const auto st = reopened.status();
     if (!st || st->device != folder.device || st->inode != folder.inode) {
-        if (fd >= 0)
-            ::close(fd);
         folder.reopenFailed = true;
         return -1;
     }
-    folder.fd = fd;
+    folder.directory = std::move(reopened);
     ++openFolders;
     closeShallowest(&folder);
-    return fd;
+    return folder.directory.fd();
 }
 
 void FileWalker::State::closeShallowest(const Folder* keep)
 {
     if (openFolders <= maxOpenFolders)
         return;
-    // The root stays open: it may be a link, which reopening by path would refuse.
+    // The root stays open: it may be a link, which reopening would refuse.
     for (size_t i = 1; i < stack.size(); ++i) {
         Folder& other = *stack[i];
-        if (&other != keep && other.fd >= 0) {
-            ::close(other.fd);
-            other.fd = -1;
+        if (&other != keep && other.directory) {
+            other.directory = Directory();
             --openFolders;
             return;
         }
     }
 }
 
-void FileWalker::State::adopt(std::unique_ptr<Folder> folder)
+void FileWalker::State::adopt(std::unique_ptr<Folder> folder, QByteArrayView name)
 {
+    if (!stack.empty()) {
+        if (!pathBuffer.endsWith('/'))
+            pathBuffer.append('/');
+        pathBuffer.append(name);
+    }
     folder->state = this;
-    if (folder->fd >= 0)
+    folder->pathLength = pathBuffer.size();
+    folder->ownPath = QByteArray();
+    if (folder->directory)
         ++openFolders;
     stack.push_back(std::move(folder));
     closeShallowest(stack.back().get());
-    if (readAhead) {
-        if (!stack.back()->planned)
-            readAhead->plan(*stack.back());
-        refill();
-    }
+    if (readAhead && !stack.back()->planned)
+        readAhead->plan(readAhead, *stack.back());
 }
 
 void FileWalker::State::pop()
 {
-    Folder& folder = *stack.back();
-    if (folder.fd >= 0) {
-        ::close(folder.fd);
+    std::unique_ptr<Folder> folder = std::move(stack.back());
+    stack.pop_back();
+    if (folder->directory)
         --openFolders;
+    if (stack.empty())
+        return;
+    Folder& parent = *stack.back();
+    pathBuffer.truncate(parent.pathLength);
+    if (parent.directory || parent.reopenFailed || !folder->directory)
+        return;
+    // Back up to a folder whose descriptor was closed: reach it from the child, in one step whatever the
+    // depth, and make sure it is still the folder that was listed.
+    Directory up = Directory::openAt(folder->directory.fd(), "..");
+    const auto st = up.status();
+    if (st && st->device == parent.device && st->inode == parent.inode) {
+        parent.directory = std::move(up);
+        ++openFolders;
+    } else {
+        parent.reopenFailed = true;
     }
-    stack.pop_back(); // gives up its jobs not taken up
-    if (readAhead)
-        refill();
-}
-
-// Hands the pool the folders the walk will enter soonest: the deepest folder's next sub-folders first,
-// then those of the folders above it.
-void FileWalker::State::refill()
-{
-    for (auto it = stack.rbegin(); it != stack.rend() && readAhead->live.load() < readAheadBudget; ++it)
-        ReadAheadJob::submit(readAhead, **it);
 }
 
 std::shared_ptr<FileWalker::ReadAheadJob> FileWalker::State::takeJob(Folder& parent, quint32 index)
@@ -263,18 +268,17 @@ bool FileWalker::State::wantsToEnter(const Entry& entry) const
 void FileWalker::State::enter(const Entry& entry)
 {
     Folder& parent = *entry.m_folder;
+    const QByteArrayView name = parent.name(entry.m_index);
     if (auto job = readAhead ? takeJob(parent, entry.m_index) : nullptr) {
         int expected = ReadAheadJob::Queued;
         if (!job->phase.compare_exchange_strong(expected, ReadAheadJob::Taken)) {
-            // Being read: it is nearly always done within the time a sleep and a wake-up would take.
-            for (int spin = 0; spin < 4000 && job->phase.load() != ReadAheadJob::Done; ++spin)
-                std::this_thread::yield();
-            std::unique_lock lock(job->mutex);
-            job->done.wait(lock, [&] { return job->phase.load() == ReadAheadJob::Done; });
-            if (job->result) {
-                auto folder = std::move(job->result);
-                lock.unlock();
-                adopt(std::move(folder));
+            // Being read, or read: wait on the job's own phase, no lock taken.
+            for (int phase = job->phase.load(); phase != ReadAheadJob::Done; phase = job->phase.load())
+                job->phase.wait(phase);
+            std::unique_ptr<Folder> folder = job->take();
+            readAhead->wake(readAhead); // budget given back
+            if (folder) {
+                adopt(std::move(folder), name);
                 return;
             }
         }
@@ -283,19 +287,20 @@ void FileWalker::State::enter(const Entry& entry)
     const int parentFd = folderDescriptor(parent);
     if (parentFd < 0)
         return;
-    const int fd = ::openat(parentFd, parent.name(entry.m_index).data(), childFlags);
-    if (fd < 0)
+    Directory dir = Directory::openAt(parentFd, parent.cName(entry.m_index));
+    if (!dir)
         return; // unreadable or vanished: passed over
     auto folder = std::make_unique<Folder>();
-    folder->path = parent.childPath(entry.m_index);
     folder->pathRoundTrips = entry.roundTrips();
     folder->depth = parent.depth + 1;
-    if (!folder->read(fd, options.statInAdvance, options.skipHidden)) {
-        ::close(fd);
-        return;
+    if (readAhead) {
+        folder->order = parent.order;
+        folder->order.push_back(entry.m_index);
     }
-    folder->fd = fd;
-    adopt(std::move(folder));
+    if (!folder->read(dir, options.statInAdvance, options.skipHidden))
+        return;
+    folder->directory = std::move(dir);
+    adopt(std::move(folder), name);
 }
 
 FileWalker::FileWalker(const QString& root) : FileWalker(root, Options{}) {}
@@ -309,17 +314,14 @@ FileWalker::FileWalker(const QString& root, Options options) : m_state(std::make
     if (native.isEmpty())
         return;
     // The root was named on purpose, so a link there is followed; nothing below it ever is.
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Directory dir = Directory::open(native, FileSystem::Links::Follow);
+    if (!dir)
         return;
     auto folder = std::make_unique<Folder>();
-    folder->path = native;
     folder->pathRoundTrips = FileSystem::roundTrips(native);
-    if (!folder->read(fd, m_state->options.statInAdvance, m_state->options.skipHidden)) {
-        ::close(fd);
+    if (!folder->read(dir, m_state->options.statInAdvance, m_state->options.skipHidden))
         return;
-    }
-    folder->fd = fd;
+    folder->directory = std::move(dir);
     m_state->valid = true;
     if (m_state->options.readAhead) {
         auto control = std::make_shared<ReadAheadControl>();
@@ -327,9 +329,11 @@ FileWalker::FileWalker(const QString& root, Options options) : m_state(std::make
         control->skipPackageDescendants = m_state->options.skipPackageDescendants;
         control->statInAdvance = m_state->options.statInAdvance;
         control->shouldDescend = m_state->options.shouldDescend;
+        control->maxWorkers = FileSystem::backgroundThreadCount();
         m_state->readAhead = std::move(control);
     }
-    m_state->adopt(std::move(folder));
+    m_state->pathBuffer = native;
+    m_state->adopt(std::move(folder), {});
 }
 
 FileWalker::~FileWalker()
@@ -340,7 +344,7 @@ FileWalker::~FileWalker()
     if (auto control = std::move(m_state->readAhead))
         control->stop();
     while (!m_state->stack.empty())
-        m_state->pop();
+        m_state->stack.pop_back(); // deepest first
 }
 
 bool FileWalker::isValid() const
@@ -362,7 +366,7 @@ const FileWalker::Entry* FileWalker::next()
     s.skipCurrent = false;
     while (!s.stack.empty()) {
         Folder& top = *s.stack.back();
-        if (top.next >= top.slots.size()) {
+        if (top.next >= top.listing.size()) {
             s.pop();
             continue;
         }

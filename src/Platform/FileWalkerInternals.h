@@ -1,56 +1,53 @@
 #pragma once
 
 // The walker's own parts, shared by FileWalker.cpp and FileWalkerReadAhead.cpp: one folder's listing and
-// the jobs that read folders ahead on the walker's private pool. Nothing else includes this.
+// the jobs that read folders ahead on the walks' pool. Nothing else includes this.
 
+#include "Platform/Directory.h"
 #include "Platform/FileWalker.h"
 
 #include <QByteArray>
 
 #include <atomic>
-#include <condition_variable>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-#include <dirent.h>
-
 namespace kelvora {
 
 // Folders read ahead and not yet taken up; each holds a listing, never a descriptor.
-inline constexpr size_t readAheadBudget = 512;
+inline constexpr int readAheadBudget = 512;
 
 #ifdef Q_OS_MACOS
 // Launch Services' answer for a folder (FileWalkerPackagesMac.mm). Thread-safe.
 bool systemTreatsAsPackage(const QByteArray& nativePath);
 #endif
 
-// One listing on the way down.
+// One listing on the way down. A folder read ahead carries its own path until the walk adopts it; from
+// then on its path is the leading part of the walk's one path buffer, so that going down a deep tree
+// never copies the path per level.
 struct FileWalker::Folder {
     struct Slot {
-        quint32 nameOffset = 0;
-        quint64 inode = 0; // from the listing
-        quint8 type = DT_UNKNOWN;
         bool statRead = false;
         std::optional<FileSystem::FileStatus> status;
     };
 
-    State* state = nullptr;
-    QByteArray path; // native, absolute, no trailing "/" (except the root "/")
+    State* state = nullptr; // the walk, once adopted
+    QByteArray ownPath;     // native, absolute, no trailing "/" (except the root "/"), until adopted
+    qsizetype pathLength = 0;
     bool pathRoundTrips = true;
     int depth = 0;
-    int fd = -1;
+    Directory directory; // open while on the walk's stack, unless closed to bound the descriptors
     bool reopenFailed = false;
     quint64 device = 0;
     quint64 inode = 0;
-    QByteArray names; // every name followed by a NUL
+    Directory::Listing listing;
     std::vector<Slot> slots;
-    size_t next = 0;
-    // Read ahead: the sub-folders to be entered, in listing order, and the jobs made so far for the first
-    // of them (null once taken up or passed).
+    qsizetype next = 0;
+    // Read ahead: the position in the walk's order (child indices from the root), the sub-folders the walk
+    // will enter unless told to skip them, in listing order, and a job for each (null once passed).
+    std::vector<quint32> order;
     bool planned = false;
     std::vector<quint32> candidates;
     std::vector<std::shared_ptr<ReadAheadJob>> jobs;
@@ -58,19 +55,20 @@ struct FileWalker::Folder {
     Folder() = default;
     ~Folder();
 
-    QByteArrayView name(quint32 index) const
-    {
-        const char* start = names.constData() + slots[index].nameOffset;
-        return QByteArrayView(start, qsizetype(std::strlen(start)));
-    }
+    QByteArrayView path() const;
+
+    QByteArrayView name(quint32 index) const { return listing[qsizetype(index)].bytes(); }
+    const char* cName(quint32 index) const { return listing[qsizetype(index)].name; }
+    Directory::Kind kind(quint32 index) const { return listing[qsizetype(index)].kind; }
 
     QByteArray childPath(quint32 index) const
     {
+        const QByteArrayView parent = path();
         const QByteArrayView child = name(index);
         QByteArray result;
-        result.reserve(path.size() + 1 + child.size());
-        result.append(path);
-        if (!path.endsWith('/'))
+        result.reserve(parent.size() + 1 + child.size());
+        result.append(parent);
+        if (!parent.endsWith('/'))
             result.append('/');
         result.append(child);
         return result;
@@ -78,7 +76,7 @@ struct FileWalker::Folder {
 
     bool isHidden(quint32 index)
     {
-        if (FileSystem::isHiddenName(name(index).toByteArray()))
+        if (name(index).startsWith('.'))
             return true;
 #ifdef Q_OS_MACOS
         const auto& st = statusOf(index);
@@ -103,60 +101,67 @@ struct FileWalker::Folder {
 
     const std::optional<FileSystem::FileStatus>& statusOf(quint32 index);
 
-    // One readdir pass over the open folder `dirFd` (which stays open). Statuses are read now when asked to,
-    // except for folders the listing already names as such and for hidden names that will be skipped.
-    bool read(int dirFd, bool statInAdvance, bool skipHidden);
+    // One listing of the open folder `dir`, which stays open. Statuses are read now when asked to, except
+    // for folders the listing already names as such and for hidden names that will be skipped.
+    bool read(Directory& dir, bool statInAdvance, bool skipHidden);
 };
 
-// Shared by a walker and its jobs, which may outlive it by the time of one folder read.
+// What the jobs of one walk share with it. Jobs may outlive the walker by the time of one folder read.
 struct FileWalker::ReadAheadControl {
     bool skipHidden = false;
     bool skipPackageDescendants = false;
     bool statInAdvance = false;
     DescendFilter shouldDescend;
-    std::atomic<size_t> live{0}; // job objects in existence: the budget
+    int maxWorkers = 1;
 
-    // A job calls the filter only between begin() and end(); stop() waits for those to end, so the filter
-    // (which may refer to the walker's caller) is never called once the walker is gone.
+    // Folders read (or being read) and not yet taken up or given up: the budget.
+    std::atomic<int> inFlight{0};
+    std::atomic<int> queued{0};
+    std::atomic<int> workers{0};
+
+    // A job calls the filter only while counted here; stop() waits for those to end, so the filter (which
+    // may refer to the walker's caller) is never called once the walker is gone.
     bool begin()
     {
-        std::lock_guard lock(m_mutex);
-        if (m_stopped)
-            return false;
-        ++m_running;
-        return true;
+        m_filterUsers.fetch_add(1);
+        if (!m_stopped.load())
+            return true;
+        end();
+        return false;
     }
     void end()
     {
-        std::lock_guard lock(m_mutex);
-        if (--m_running == 0)
-            m_idle.notify_all();
+        if (m_filterUsers.fetch_sub(1) == 1)
+            m_filterUsers.notify_all();
     }
-    void stop()
-    {
-        std::unique_lock lock(m_mutex);
-        m_stopped = true;
-        m_idle.wait(lock, [this] { return m_running == 0; });
-    }
+    void stop();
 
     // The sub-folders of a listing that the walk will enter unless told to skip them, from the listing
-    // alone: folders whose kind the listing does not tell are read when met.
-    void plan(Folder& folder) const;
+    // alone, each with a job in the queue.
+    void plan(const std::shared_ptr<ReadAheadControl>& self, Folder& folder);
+    // Starts pool workers while there are queued jobs, budget and room for another worker.
+    void wake(const std::shared_ptr<ReadAheadControl>& self);
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_idle;
-    int m_running = 0;
-    bool m_stopped = false;
+    struct Earlier {
+        bool operator()(const std::shared_ptr<ReadAheadJob>& a, const std::shared_ptr<ReadAheadJob>& b) const;
+    };
+    static void work(const std::shared_ptr<ReadAheadControl>& self);
+
+    std::atomic<int> m_filterUsers{0};
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_mutex;                                 // guards the queue
+    std::vector<std::shared_ptr<ReadAheadJob>> m_queue; // a heap: the folder the walk meets first on top
 };
 
+// One folder to read ahead. Claimed once, by a worker (Running) or by the walk itself (Taken); the walk
+// waits for a running job on the phase itself, without a lock.
 struct FileWalker::ReadAheadJob {
     enum : int { Queued, Running, Done, Taken };
     std::atomic<int> phase{Queued};
-    std::mutex mutex;
-    std::condition_variable done;
     std::shared_ptr<ReadAheadControl> control;
     QByteArray path;
+    std::vector<quint32> order;
     quint64 device = 0;
     quint64 inode = 0;
     bool pathRoundTrips = true;
@@ -166,9 +171,9 @@ struct FileWalker::ReadAheadJob {
     ReadAheadJob(std::shared_ptr<ReadAheadControl> control, const Folder& parent, quint32 index);
     ~ReadAheadJob();
 
-    // Makes jobs for the next sub-folders of `folder` while the budget lasts; the walker makes the rest.
-    static void submit(const std::shared_ptr<ReadAheadControl>& control, Folder& folder);
-    void run();
+    void run(const std::shared_ptr<ReadAheadControl>& control);
+    // The result, once Done; gives its place in the budget back.
+    std::unique_ptr<Folder> take();
 };
 
 } // namespace kelvora

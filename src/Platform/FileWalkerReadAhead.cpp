@@ -1,70 +1,82 @@
 #include "Platform/FileWalkerInternals.h"
 
+#include "Platform/BackgroundPool.h"
+
 #include <algorithm>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <limits.h>
 
 namespace kelvora {
 
 using FileSystem::FileStatus;
 
-bool FileWalker::Folder::read(int dirFd, bool statInAdvance, bool skipHidden)
+bool FileWalker::Folder::read(Directory& dir, bool statInAdvance, bool skipHidden)
 {
-    const auto own = FileSystem::statusOf(dirFd);
+    const auto own = dir.status();
     if (!own)
         return false;
     device = own->device;
     inode = own->inode;
-    const int listingFd = ::dup(dirFd);
-    if (listingFd < 0)
-        return false;
-    DIR* dir = ::fdopendir(listingFd);
-    if (!dir) {
-        ::close(listingFd);
-        return false;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        Slot slot;
-        slot.nameOffset = quint32(names.size());
-        slot.inode = quint64(entry->d_ino);
-#if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN) // glibc says so; the BSDs always have it
-        slot.type = entry->d_type;
-#endif
-        names.append(n, qsizetype(std::strlen(n)) + 1);
-        slots.push_back(std::move(slot));
-    }
-    ::closedir(dir);
+    if (!dir.read(listing) && listing.isEmpty())
+        return false; // a listing cut short by an error keeps what it read
+    slots.resize(size_t(listing.size()));
     if (statInAdvance) {
         for (quint32 i = 0; i < slots.size(); ++i) {
-            Slot& slot = slots[i];
+            const Directory::Entry entry = listing[qsizetype(i)];
 #ifndef Q_OS_MACOS
-            if (skipHidden && names.at(slot.nameOffset) == '.')
+            if (skipHidden && entry.name[0] == '.')
                 continue;
+            if (entry.kind == Directory::Kind::Folder)
+                continue; // the listing said enough
 #else
             Q_UNUSED(skipHidden)
 #endif
-#ifndef Q_OS_MACOS
-            if (slot.type == DT_DIR)
-                continue; // the listing said enough
-#endif
-            slot.statRead = true;
-            slot.status = FileSystem::statusAt(dirFd, names.constData() + slot.nameOffset);
+            slots[i].statRead = true;
+            slots[i].status = dir.statusAt(entry.name);
         }
     }
     return true;
 }
 
-void FileWalker::ReadAheadControl::plan(Folder& folder) const
+FileWalker::Folder::~Folder()
+{
+    // Sub-folders read ahead for a listing that is gone will not be wanted.
+    for (auto& job : jobs) {
+        int expected = ReadAheadJob::Queued;
+        if (job)
+            job->phase.compare_exchange_strong(expected, ReadAheadJob::Taken);
+    }
+}
+
+void FileWalker::ReadAheadControl::stop()
+{
+    m_stopped.store(true);
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& job : m_queue) {
+            int expected = ReadAheadJob::Queued;
+            job->phase.compare_exchange_strong(expected, ReadAheadJob::Taken);
+        }
+        m_queue.clear();
+    }
+    for (int users = m_filterUsers.load(); users != 0; users = m_filterUsers.load())
+        m_filterUsers.wait(users);
+}
+
+bool FileWalker::ReadAheadControl::Earlier::operator()(const std::shared_ptr<ReadAheadJob>& a,
+                                                       const std::shared_ptr<ReadAheadJob>& b) const
+{
+    // A heap keeps its greatest on top: the greatest here is the folder that comes first in the walk.
+    return std::lexicographical_compare(b->order.begin(), b->order.end(), a->order.begin(), a->order.end());
+}
+
+void FileWalker::ReadAheadControl::plan(const std::shared_ptr<ReadAheadControl>& self, Folder& folder)
 {
     folder.planned = true;
     Entry probe;
     probe.m_folder = &folder;
     for (quint32 i = 0; i < folder.slots.size(); ++i) {
-        if (folder.slots[i].type != DT_DIR)
+        if (folder.kind(i) != Directory::Kind::Folder)
             continue;
 #ifdef Q_OS_MACOS
         if (skipHidden && !folder.state && !folder.slots[i].statRead)
@@ -78,76 +90,112 @@ void FileWalker::ReadAheadControl::plan(Folder& folder) const
             continue;
         folder.candidates.push_back(i);
     }
+    // Beyond the path limit a folder is opened from its parent's descriptor by the walk itself: reading it
+    // ahead by path would cost a descent from the top each time.
+    if (folder.candidates.empty() || folder.path().size() + NAME_MAX + 2 >= PATH_MAX)
+        return;
+    folder.jobs.reserve(folder.candidates.size());
+    for (const quint32 index : folder.candidates)
+        folder.jobs.push_back(std::make_shared<ReadAheadJob>(self, folder, index));
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& job : folder.jobs) {
+            m_queue.push_back(job);
+            std::push_heap(m_queue.begin(), m_queue.end(), Earlier{});
+        }
+    }
+    queued.fetch_add(int(folder.jobs.size()));
+    wake(self);
+}
+
+void FileWalker::ReadAheadControl::wake(const std::shared_ptr<ReadAheadControl>& self)
+{
+    int running = workers.load();
+    do {
+        if (running >= maxWorkers || running >= queued.load() || inFlight.load() >= readAheadBudget ||
+            m_stopped.load())
+            return;
+    } while (!workers.compare_exchange_weak(running, running + 1));
+    FileSystem::runInBackground([self] { work(self); });
+}
+
+// A pool task: reads the queued folders the walk will meet first, while the budget lasts.
+void FileWalker::ReadAheadControl::work(const std::shared_ptr<ReadAheadControl>& self)
+{
+    for (;;) {
+        std::shared_ptr<ReadAheadJob> job;
+        if (self->inFlight.load() < readAheadBudget && !self->m_stopped.load()) {
+            std::lock_guard lock(self->m_mutex);
+            if (!self->m_queue.empty()) {
+                std::pop_heap(self->m_queue.begin(), self->m_queue.end(), Earlier{});
+                job = std::move(self->m_queue.back());
+                self->m_queue.pop_back();
+            }
+        }
+        if (!job) {
+            self->workers.fetch_sub(1);
+            // Work may have come, or budget freed, between the last look and now.
+            self->wake(self);
+            return;
+        }
+        self->queued.fetch_sub(1);
+        job->run(self);
+        // Another worker for the sub-folders this one found, while there is room.
+        self->wake(self);
+    }
 }
 
 FileWalker::ReadAheadJob::ReadAheadJob(std::shared_ptr<ReadAheadControl> c, const Folder& parent,
                                        quint32 index)
-    : control(std::move(c)), path(parent.childPath(index)), device(parent.device),
-      inode(parent.slots[index].inode),
+    : control(std::move(c)), path(parent.childPath(index)), order(parent.order), device(parent.device),
+      inode(parent.listing[qsizetype(index)].inode),
       pathRoundTrips(parent.pathRoundTrips && FileSystem::roundTrips(parent.name(index).toByteArray())),
       depth(parent.depth + 1)
 {
-    control->live.fetch_add(1);
+    order.push_back(index);
 }
+
 FileWalker::ReadAheadJob::~ReadAheadJob()
 {
-    control->live.fetch_sub(1);
+    if (result)
+        control->inFlight.fetch_sub(1);
 }
 
-void FileWalker::ReadAheadJob::submit(const std::shared_ptr<ReadAheadControl>& control, Folder& folder)
+std::unique_ptr<FileWalker::Folder> FileWalker::ReadAheadJob::take()
 {
-    while (folder.jobs.size() < folder.candidates.size() && control->live.load() < readAheadBudget) {
-        const quint32 index = folder.candidates[folder.jobs.size()];
-        if (index < folder.next) {
-            folder.jobs.push_back(nullptr); // already passed
-            continue;
-        }
-        auto job = std::make_shared<ReadAheadJob>(control, folder, index);
-        folder.jobs.push_back(job);
-        // Deeper first: the walk enters those soonest; equal depths keep listing order.
-        FileSystem::runInBackground([job] { job->run(); }, job->depth);
-    }
+    std::unique_ptr<Folder> folder = std::move(result);
+    if (folder)
+        control->inFlight.fetch_sub(1);
+    return folder;
 }
 
-void FileWalker::ReadAheadJob::run()
+void FileWalker::ReadAheadJob::run(const std::shared_ptr<ReadAheadControl>& c)
 {
     int expected = Queued;
     if (!phase.compare_exchange_strong(expected, Running))
         return; // taken up or given up before it started
     std::unique_ptr<Folder> folder;
-    if (control->begin()) {
+    if (c->begin()) {
         folder = std::make_unique<Folder>();
-        folder->path = path;
+        folder->ownPath = path;
         folder->pathRoundTrips = pathRoundTrips;
         folder->depth = depth;
+        folder->order = std::move(order);
         // By path, so the identity check decides: a folder swapped since the listing is not this one.
-        const int fd = FileSystem::openFolder(path);
-        const bool ok = fd >= 0 && folder->read(fd, control->statInAdvance, control->skipHidden) &&
+        Directory dir = Directory::open(path);
+        const bool ok = dir && folder->read(dir, c->statInAdvance, c->skipHidden) &&
                         folder->device == device && folder->inode == inode;
-        if (fd >= 0)
-            ::close(fd);
-        if (ok) {
-            control->plan(*folder);
-            submit(control, *folder);
-        } else {
+        if (ok)
+            c->plan(c, *folder);
+        else
             folder.reset();
-        }
-        control->end();
+        c->end();
     }
-    std::lock_guard lock(mutex);
+    if (folder)
+        c->inFlight.fetch_add(1);
     result = std::move(folder);
     phase.store(Done);
-    done.notify_all();
-}
-
-FileWalker::Folder::~Folder()
-{
-    // Sub-folders read ahead for a listing that is gone will not be wanted.
-    for (auto& job : jobs) {
-        int expected = ReadAheadJob::Queued;
-        if (job)
-            job->phase.compare_exchange_strong(expected, ReadAheadJob::Taken);
-    }
+    phase.notify_all();
 }
 
 } // namespace kelvora

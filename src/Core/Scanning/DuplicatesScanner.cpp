@@ -21,37 +21,52 @@
 namespace kelvora {
 namespace {
 
-// Files hashed at the same time, and the size of each read: enough to keep the disk and a few cores busy,
-// while memory stays a few buffers whatever the files' sizes.
-constexpr int hashingThreads = 4;
+// Pieces hashed at the same time, the size of each read, and the size of the pieces a file's rest is cut
+// into, so that a large pair is read by several threads at once while memory stays a few buffers whatever
+// the files' sizes.
+constexpr int hashingThreads = 6;
 constexpr size_t chunkBytes = 512 * 1024;
+constexpr qint64 pieceBytes = 16 * 1048576LL;
 
-// One step of hashing a candidate, done once by whichever thread claims it first.
-struct Stage {
+// One range of a candidate's content, hashed once by whichever thread claims it first.
+struct Piece {
     enum : int { Idle, Queued, Running, Done };
     std::atomic<int> state{Idle};
+    qint64 offset = 0;
+    qint64 length = 0;
+    // Written by the thread that ran it, read once its state is Done.
+    std::optional<QString> digest;
+    bool cancelled = false;
 };
 
 struct Candidate {
     QString url;
     FileSystem::FileStatus status; // as the walk saw it
     qint64 walkIndex = 0;
-    // Written by the thread that ran the stage, read once its state is Done.
-    Stage prefixStage;
-    std::optional<QString> prefix;
-    ContentDigest afterPrefix; // for files longer than the prefix: the state to continue from
-    bool restWanted = false;   // guarded by Hashing's mutex
-    Stage restStage;
-    std::optional<QString> whole;
-    bool cancelled = false;
+    Piece prefix;
+    // The content after the prefix, in pieces; made (under Hashing's lock) once another file of this length
+    // has the same prefix, before that is known to the scan.
+    std::unique_ptr<Piece[]> rest;
+    int restPieces = 0;
 
     QByteArray nativePath() const { return QFile::encodeName(url); }
+    // The digests of the pieces after the prefix, joined, or nothing when one could not be read.
+    std::optional<QString> restDigest() const
+    {
+        QString joined;
+        for (int i = 0; i < restPieces; ++i) {
+            if (!rest[i].digest)
+                return std::nullopt;
+            joined += *rest[i].digest;
+        }
+        return joined;
+    }
 };
 
 // Reads candidates on a few threads of the file walks' pool while the walk goes on. The prefix of every file
 // that shares its length is read as soon as a second file of that length is met; the rest of a file only
 // once another file of its length has the same prefix. What is read depends on the files alone, never on
-// timing, so the result is the one-thread finder's. A stage nobody has started is run by the thread that
+// timing, so the result is the one-thread finder's. A piece nobody has started is read by the thread that
 // needs it, so waiting never depends on a free pool thread.
 class Hashing final {
 public:
@@ -62,23 +77,34 @@ public:
 
     ~Hashing()
     {
-        // Queued stages are given up; running ones end at their next chunk, as the stop token says.
+        // Queued pieces are given up; running ones end at their next chunk, as the stop token says.
         std::unique_lock lock(m_shared->mutex);
         m_shared->queue.clear();
         m_shared->abandoned = true;
         m_shared->idle.wait(lock, [&] { return m_shared->running == 0; });
     }
 
-    void requestPrefix(Candidate& candidate) { enqueue(candidate, candidate.prefixStage); }
+    void requestPrefix(Candidate& candidate)
+    {
+        candidate.prefix.length = std::min(candidate.status.size, m_prefixBytes);
+        enqueue(candidate, candidate.prefix);
+    }
 
-    // Throws Cancelled when a stop came while the file was being read.
-    void awaitPrefix(Candidate& candidate) { await(candidate, candidate.prefixStage); }
-    void awaitRest(Candidate& candidate) { await(candidate, candidate.restStage); }
+    // Throw Cancelled when a stop came while the file was being read.
+    void awaitPrefix(Candidate& candidate) { await(candidate, candidate.prefix); }
+    void awaitRest(Candidate& candidate)
+    {
+        std::unique_lock lock(m_shared->mutex);
+        const int pieces = candidate.restPieces;
+        lock.unlock();
+        for (int i = 0; i < pieces; ++i)
+            await(candidate, candidate.rest[i]);
+    }
 
 private:
     struct Job {
         Candidate* candidate;
-        Stage* stage;
+        Piece* piece;
     };
     struct Shared {
         std::mutex mutex;
@@ -89,13 +115,13 @@ private:
         bool abandoned = false;
     };
 
-    void enqueue(Candidate& candidate, Stage& stage)
+    void enqueue(Candidate& candidate, Piece& piece)
     {
-        int expected = Stage::Idle;
-        if (!stage.state.compare_exchange_strong(expected, Stage::Queued))
+        int expected = Piece::Idle;
+        if (!piece.state.compare_exchange_strong(expected, Piece::Queued))
             return;
         std::lock_guard lock(m_shared->mutex);
-        m_shared->queue.push_back(Job{&candidate, &stage});
+        m_shared->queue.push_back(Job{&candidate, &piece});
         if (m_shared->workers < hashingThreads) {
             ++m_shared->workers;
             FileSystem::runInBackground([self = this, shared = m_shared] { work(self, shared); });
@@ -113,7 +139,7 @@ private:
             shared->queue.pop_front();
             ++shared->running;
             lock.unlock();
-            self->claimAndRun(*job.candidate, *job.stage, buffer);
+            self->claimAndRun(*job.candidate, *job.piece, buffer);
             lock.lock();
             if (--shared->running == 0 && shared->abandoned)
                 shared->idle.notify_all();
@@ -121,81 +147,76 @@ private:
         --shared->workers;
     }
 
-    void await(Candidate& candidate, Stage& stage)
+    void await(Candidate& candidate, Piece& piece)
     {
         for (;;) {
-            const int state = stage.state.load();
-            if (state == Stage::Done)
+            const int state = piece.state.load();
+            if (state == Piece::Done)
                 break;
-            if (state == Stage::Running) {
-                stage.state.wait(Stage::Running);
+            if (state == Piece::Running) {
+                piece.state.wait(Piece::Running);
                 continue;
             }
             int expected = state;
-            if (stage.state.compare_exchange_strong(expected, Stage::Queued)) {
+            if (piece.state.compare_exchange_strong(expected, Piece::Queued)) {
                 if (m_ownBuffer.empty())
                     m_ownBuffer.resize(chunkBytes);
-                claimAndRun(candidate, stage, m_ownBuffer);
+                claimAndRun(candidate, piece, m_ownBuffer);
             }
         }
-        if (candidate.cancelled)
+        if (piece.cancelled)
             throw Cancelled();
     }
 
-    void claimAndRun(Candidate& candidate, Stage& stage, std::vector<char>& buffer)
+    void claimAndRun(Candidate& candidate, Piece& piece, std::vector<char>& buffer)
     {
-        int expected = Stage::Queued;
-        if (!stage.state.compare_exchange_strong(expected, Stage::Running))
+        int expected = Piece::Queued;
+        if (!piece.state.compare_exchange_strong(expected, Piece::Running))
             return;
-        if (&stage == &candidate.prefixStage)
-            readPrefix(candidate, buffer);
-        else
-            readRest(candidate, buffer);
-        stage.state.store(Stage::Done);
-        stage.state.notify_all();
+        ContentDigest digest;
+        const auto outcome = FileContent::addToDigest(candidate.nativePath(), candidate.status, piece.offset,
+                                                      piece.length, digest, buffer, m_stop);
+        piece.cancelled = outcome == FileContent::Outcome::Cancelled;
+        if (outcome == FileContent::Outcome::Read && piece.length > 0) // an empty read gives no digest
+            piece.digest = digest.hexText();
+        if (&piece == &candidate.prefix)
+            prefixRead(candidate);
+        piece.state.store(Piece::Done);
+        piece.state.notify_all();
     }
 
-    void readPrefix(Candidate& candidate, std::vector<char>& buffer)
+    // A second file of this length with this prefix: both are read to their end.
+    void prefixRead(Candidate& candidate)
     {
-        const qint64 size = candidate.status.size;
-        ContentDigest digest;
-        const auto outcome = FileContent::addToDigest(candidate.nativePath(), candidate.status, 0,
-                                                      std::min(size, m_prefixBytes), digest, buffer, m_stop);
-        candidate.cancelled = outcome == FileContent::Outcome::Cancelled;
-        if (outcome != FileContent::Outcome::Read || size == 0)
-            return; // an empty read gives no digest
-        candidate.prefix = digest.hexText();
-        if (!candidate.prefix || size <= m_prefixBytes)
+        if (!candidate.prefix.digest || candidate.status.size <= m_prefixBytes)
             return;
-        candidate.afterPrefix = std::move(digest);
-        // A second file of this length with this prefix: both are read to their end.
         Candidate* other = nullptr;
         {
             std::lock_guard lock(m_shared->mutex);
-            Candidate*& first = m_firstWithPrefix[{size, *candidate.prefix}];
+            Candidate*& first = m_firstWithPrefix[{candidate.status.size, *candidate.prefix.digest}];
             if (!first) {
                 first = &candidate;
                 return;
             }
-            other = first->restWanted ? nullptr : first;
+            other = first->rest ? nullptr : first;
             if (other)
-                other->restWanted = true;
-            candidate.restWanted = true;
+                cutIntoPieces(*other);
+            cutIntoPieces(candidate);
         }
-        if (other)
-            enqueue(*other, other->restStage);
-        enqueue(candidate, candidate.restStage);
+        for (Candidate* c : {other, &candidate})
+            for (int i = 0; c && i < c->restPieces; ++i)
+                enqueue(*c, c->rest[i]);
     }
 
-    void readRest(Candidate& candidate, std::vector<char>& buffer)
+    void cutIntoPieces(Candidate& candidate) const
     {
-        ContentDigest digest = std::move(candidate.afterPrefix);
-        const auto outcome =
-            FileContent::addToDigest(candidate.nativePath(), candidate.status, m_prefixBytes,
-                                     candidate.status.size - m_prefixBytes, digest, buffer, m_stop);
-        candidate.cancelled = outcome == FileContent::Outcome::Cancelled;
-        if (outcome == FileContent::Outcome::Read)
-            candidate.whole = digest.hexText();
+        const qint64 restBytes = candidate.status.size - m_prefixBytes;
+        candidate.restPieces = int((restBytes + pieceBytes - 1) / pieceBytes);
+        candidate.rest = std::make_unique<Piece[]>(size_t(candidate.restPieces));
+        for (int i = 0; i < candidate.restPieces; ++i) {
+            candidate.rest[i].offset = m_prefixBytes + i * pieceBytes;
+            candidate.rest[i].length = std::min(pieceBytes, candidate.status.size - candidate.rest[i].offset);
+        }
     }
 
     std::shared_ptr<Shared> m_shared;
@@ -345,8 +366,8 @@ QList<ScanItem> DuplicatesScanner::scan(const ProgressCallback& progress, std::s
             report.currentPath = candidate->url;
             emitProgress();
             hashing.awaitPrefix(*candidate);
-            if (candidate->prefix)
-                byPrefix[*candidate->prefix].push_back(candidate);
+            if (candidate->prefix.digest)
+                byPrefix[*candidate->prefix.digest].push_back(candidate);
         }
         for (const auto& [prefix, members] : byPrefix.groups()) {
             if (members.size() < 2)
@@ -359,8 +380,8 @@ QList<ScanItem> DuplicatesScanner::scan(const ProgressCallback& progress, std::s
             OrderedGroups<QString, const Candidate*> byContent;
             for (Candidate* candidate : members) {
                 hashing.awaitRest(*candidate);
-                if (candidate->whole)
-                    byContent[*candidate->whole].push_back(candidate);
+                if (auto rest = candidate->restDigest())
+                    byContent[*rest].push_back(candidate);
             }
             for (const auto& [whole, group] : byContent.groups())
                 if (group.size() >= 2)
