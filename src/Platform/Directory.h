@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,13 @@ public:
 
         class Iterator final {
         public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Entry;
+            using difference_type = qsizetype;
+            using pointer = void;
+            using reference = Entry;
+
+            Iterator() = default;
             Iterator(const Listing* listing, qsizetype index) : m_listing(listing), m_index(index) {}
             Entry operator*() const { return (*m_listing)[m_index]; }
             Iterator& operator++()
@@ -59,11 +67,17 @@ public:
                 ++m_index;
                 return *this;
             }
+            Iterator operator++(int)
+            {
+                Iterator before = *this;
+                ++m_index;
+                return before;
+            }
             bool operator==(const Iterator&) const = default;
 
         private:
-            const Listing* m_listing;
-            qsizetype m_index;
+            const Listing* m_listing = nullptr;
+            qsizetype m_index = 0;
         };
         Iterator begin() const { return Iterator(this, 0); }
         Iterator end() const { return Iterator(this, size()); }

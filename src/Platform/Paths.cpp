@@ -31,7 +31,10 @@ QString home()
     return QDir::cleanPath(fromEnvironment.isEmpty() ? QDir::homePath() : fromEnvironment);
 }
 
-QString library() { return home() + QStringLiteral("/Library"); }
+QString library()
+{
+    return home() + QStringLiteral("/Library");
+}
 
 std::optional<QString> temporaryFolder()
 {

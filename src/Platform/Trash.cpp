@@ -1,123 +1,182 @@
 #include "Platform/Trash.h"
 
-#include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvora::Trash {
 namespace {
 
 #ifndef Q_OS_MACOS
-bool liesInside(const QString& path, const QString& folder)
+
+constexpr char recordSuffix[] = ".trashinfo";
+constexpr qsizetype recordSuffixLength = sizeof recordSuffix - 1;
+// Free names tried before giving up: enough for any real Trash, and never an endless loop.
+constexpr int maxAttempts = 10000;
+
+// The name under which an item is stored: its own, or with ".N" for the Nth attempt, shortened (at a
+// character boundary) so that the record's name still fits the file system's limit.
+QByteArray storedName(QByteArrayView original, int attempt)
 {
-    return path.startsWith(folder + QLatin1Char('/'));
+    const QByteArray suffix = attempt == 0 ? QByteArray() : "." + QByteArray::number(attempt);
+    const qsizetype room = NAME_MAX - recordSuffixLength - suffix.size();
+    qsizetype length = original.size();
+    if (length > room) {
+        length = room;
+        while (length > 0 && (static_cast<unsigned char>(original[length]) & 0xC0) == 0x80)
+            --length; // the cut would fall inside a UTF-8 character
+    }
+    return original.first(length).toByteArray() + suffix;
 }
 
-// Qt 6.4 on Linux, when it cannot establish the home Trash (its data folder missing), moves the item into
-// "files" under the current working directory and reports success. Making the Trash's two folders first
-// keeps it on the right road.
-Outcome prepareTrash(const QString& trash)
+QByteArray recordText(const QByteArray& nativePath)
 {
-    for (const char* sub : {"/files", "/info"}) {
-        std::error_code error;
-        std::filesystem::create_directories(QFile::encodeName(trash + QLatin1String(sub)).toStdString(),
-                                            error);
-        if (error)
-            return Outcome::failure(QString::fromLocal8Bit(error.message()));
+    // Percent-encoded: a line feed or "%" in a name must not record another place to restore to.
+    return "[Trash Info]\nPath=" + nativePath.toPercentEncoding("/") + "\nDeletionDate=" +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
     }
+    return true;
+}
+
+// Renames without replacing anything that took the name meanwhile; EEXIST when something did.
+int renameWithoutReplacing(int fromFd, const char* from, int toFd, const char* to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    struct stat st {};
+    if (::fstatat(toFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromFd, from, toFd, to) == 0 ? 0 : errno;
+}
+
+// The Trash's files/ and info/ folders, made when missing. The Trash and both folders must be folders
+// themselves, not links.
+Outcome openTrash(Directory& files, Directory& info)
+{
+    const QByteArray trash = QFile::encodeName(Paths::trashFolder());
+    const qsizetype slash = trash.lastIndexOf('/');
+    const QByteArray above = slash > 0 ? trash.left(slash) : QByteArray("/");
+    const QByteArray name = trash.mid(slash + 1);
+    std::error_code error;
+    std::filesystem::create_directories(above.toStdString(), error);
+    if (error)
+        return Outcome::failure(QString::fromLocal8Bit(error.message()));
+    const Directory parent = Directory::open(above, FileSystem::Links::Follow);
+    if (!parent)
+        return Outcome::failure(parent.error());
+    if (::mkdirat(parent.fd(), name.constData(), 0700) != 0 && errno != EEXIST)
+        return Outcome::failure(errno);
+    const Directory folder = parent.openChild(name.constData());
+    if (!folder)
+        return Outcome::failure(folder.error());
+    for (const char* sub : {"files", "info"}) {
+        if (::mkdirat(folder.fd(), sub, 0700) != 0 && errno != EEXIST)
+            return Outcome::failure(errno);
+    }
+    files = folder.openChild("files");
+    info = folder.openChild("info");
+    if (!files || !info)
+        return Outcome::failure(files ? info.error() : files.error());
     return Outcome::success();
 }
 
-// Qt tests that the item exists by following it, so it refuses a link whose target is gone. Such a link is
-// moved the freedesktop way: a record in info/ claimed exclusively under a free name, then the rename.
-Outcome moveDanglingLink(const QString& path, const QString& trash)
-{
-    const QFileInfo link(path);
-    const QByteArray source = QFile::encodeName(link.absoluteFilePath());
-    for (int attempt = 0; attempt < 10000; ++attempt) {
-        const QString name =
-            attempt == 0 ? link.fileName() : QStringLiteral("%1.%2").arg(link.fileName()).arg(attempt);
-        const QByteArray record =
-            QFile::encodeName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-        const QByteArray target = QFile::encodeName(trash + QStringLiteral("/files/") + name);
-        const int fd = ::open(record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return Outcome::failure(errno);
-        const QByteArray text =
-            "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
-        const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-        const int writeError = errno;
-        ::close(fd);
-        if (!written) {
-            ::unlink(record.constData());
-            return Outcome::failure(writeError);
-        }
-        if (FileSystem::exists(QFile::decodeName(target), FileSystem::Links::DoNotFollow)) {
-            ::unlink(record.constData());
-            continue;
-        }
-        if (::rename(source.constData(), target.constData()) != 0) {
-            const int renameError = errno;
-            ::unlink(record.constData());
-            return Outcome::failure(renameError);
-        }
-        return Outcome::success();
-    }
-    return Outcome::failure(EEXIST);
-}
-
-// Puts back an item that Qt moved somewhere other than the Trash, with the record it wrote beside it.
-void undoStrayMove(const QString& original, const QString& strayPath)
-{
-    const QFileInfo stray(strayPath);
-    if (!QFile::rename(stray.absoluteFilePath(), original))
-        return;
-    const QString record = stray.absoluteDir().absoluteFilePath(
-        QStringLiteral("../info/") + stray.fileName() + QStringLiteral(".trashinfo"));
-    if (QFileInfo(record).isFile())
-        QFile::remove(record);
-}
 #endif
 
 } // namespace
 
+Outcome moveToTrash(const Directory& parent, const char* name, const QByteArray& nativePath)
+{
+#ifdef Q_OS_MACOS
+    // The system's own Trash (Qt asks NSFileManager), which works by path; the caller has reached the
+    // parent without following a link.
+    if (!parent.statusAt(name))
+        return Outcome::failure(errno);
+    QFile file(QFile::decodeName(nativePath));
+    return file.moveToTrash() ? Outcome::success() : Outcome::failure(file.errorString());
+#else
+    const auto item = parent.statusAt(name);
+    if (!item)
+        return Outcome::failure(errno);
+    Directory files;
+    Directory info;
+    if (auto opened = openTrash(files, info); opened.failed())
+        return opened;
+    const auto trash = files.status();
+    if (!trash)
+        return Outcome::failure(errno);
+    if (item->device != trash->device) {
+        return Outcome::failure(
+            QStringLiteral("It lies on another file system than the Trash, so it was left where it is."));
+    }
+    const QByteArray record = recordText(nativePath);
+    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+        const QByteArray stored = storedName(QByteArrayView(name), attempt);
+        const QByteArray recordName = stored + recordSuffix;
+        // The record first, so that nothing lies in files/ without saying where it came from.
+        const int fd = ::openat(info.fd(), recordName.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return Outcome::failure(errno);
+        const bool written = writeAll(fd, record);
+        const int writeError = written ? 0 : (errno ? errno : EIO);
+        const int closeError = ::close(fd) == 0 ? 0 : errno;
+        if (writeError || closeError) {
+            ::unlinkat(info.fd(), recordName.constData(), 0);
+            return Outcome::failure(writeError ? writeError : closeError);
+        }
+        const int renamed = renameWithoutReplacing(parent.fd(), name, files.fd(), stored.constData());
+        if (renamed == 0)
+            return Outcome::success();
+        ::unlinkat(info.fd(), recordName.constData(), 0);
+        if (renamed != EEXIST)
+            return Outcome::failure(renamed);
+    }
+    return Outcome::failure(EEXIST);
+#endif
+}
+
 Outcome moveToTrash(const QString& path)
 {
-    const QString trash = Paths::trashFolder();
-#ifndef Q_OS_MACOS
-    if (auto prepared = prepareTrash(trash); prepared.failed())
-        return prepared;
-    if (FileSystem::isSymbolicLink(path) && !FileSystem::exists(path, FileSystem::Links::Follow))
-        return moveDanglingLink(path, trash);
-#endif
-    QFile file(path);
-    if (!file.moveToTrash())
-        return Outcome::failure(file.errorString());
-#ifndef Q_OS_MACOS
-    // Only a move into the Trash that Paths names is a move to the Trash.
-    const QString landed = QDir::cleanPath(QFileInfo(file.fileName()).absoluteFilePath());
-    if (!liesInside(landed, trash)) {
-        undoStrayMove(path, file.fileName());
-        return Outcome::failure(
-            QStringLiteral("The item could not be moved to the Trash folder %1.").arg(trash));
-    }
-#endif
-    return Outcome::success();
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0 || slash == native.size() - 1)
+        return Outcome::failure(ENOENT);
+    const Directory parent =
+        Directory::open(slash == 0 ? QByteArray("/") : native.left(slash), FileSystem::Links::Follow);
+    if (!parent)
+        return Outcome::failure(parent.error());
+    return moveToTrash(parent, native.mid(slash + 1).constData(), native);
 }
 
 } // namespace kelvora::Trash

@@ -1,15 +1,25 @@
 #include "Platform/Trash.h"
 
+#include "fixtures/NativeTree.h"
+#include "Platform/Directory.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
 #include "support/TempHome.h"
 #include "support/TestEnvironment.h"
+#include "support/Unprivileged.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+
+#include <limits.h>
+#include <sys/stat.h>
 
 using namespace kelvora;
 
@@ -131,4 +141,108 @@ TEST_F(TrashTest, FailuresCarryThePlatformsTextAndLeaveTheItem)
     EXPECT_EQ(outcome(Trash::moveToTrash(file)), "failed: Not a directory");
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_FALSE(QFileInfo::exists(m_workingDir + QStringLiteral("/files")));
+}
+
+namespace {
+
+// The record of a trashed item: its lines, and Path= decoded back to bytes.
+struct Record {
+    QByteArray path;
+    QByteArray deletionDate;
+    bool wellFormed = false;
+};
+
+// The content of a file named by bytes that may not decode.
+std::optional<QByteArray> readNative(const QByteArray& nativePath)
+{
+    QFile file;
+    std::FILE* handle = std::fopen(nativePath.constData(), "r");
+    if (!handle || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return std::nullopt;
+    return file.readAll();
+}
+
+Record readRecord(const QByteArray& nativeRecordPath)
+{
+    const QList<QByteArray> lines = readNative(nativeRecordPath).value_or(QByteArray()).split('\n');
+    Record record;
+    record.wellFormed = lines.size() == 4 && lines[0] == "[Trash Info]" && lines[1].startsWith("Path=") &&
+                        lines[2].startsWith("DeletionDate=") && lines[3].isEmpty();
+    if (record.wellFormed) {
+        record.path = QByteArray::fromPercentEncoding(lines[1].mid(5));
+        record.deletionDate = lines[2].mid(13);
+    }
+    return record;
+}
+
+} // namespace
+
+// Path= names exactly the place the item came from, whatever its name holds, so restoring it can never
+// pick another, possibly existing, location.
+TEST_F(TrashTest, TheRecordSaysExactlyWhereEachItemCameFrom)
+{
+    const QByteArray folder = QFile::encodeName(makeDir(QStringLiteral("from here")));
+    const QByteArray names[] = {"line\nfeed",  "100%25 sure", "per%cent",
+                                "caf\xc3\xa9", "bad\xff\xfe", "plain"};
+    const Directory parent = Directory::open(folder);
+    ASSERT_TRUE(parent);
+    const QByteArray trash = QFile::encodeName(Paths::trashFolder());
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toPercentEncoding().toStdString());
+        test::makeNativeFile(folder + '/' + name, name);
+        const bool decodes = FileSystem::roundTrips(name);
+        EXPECT_EQ(outcome(decodes ? Trash::moveToTrash(QFile::decodeName(folder + '/' + name))
+                                  : Trash::moveToTrash(parent, name.constData(), folder + '/' + name)),
+                  "");
+
+        EXPECT_FALSE(parent.statusAt(name.constData()).has_value());
+        EXPECT_EQ(readNative(trash + "/files/" + name), name);
+        const Record record = readRecord(trash + "/info/" + name + ".trashinfo");
+        ASSERT_TRUE(record.wellFormed);
+        EXPECT_EQ(record.path, folder + '/' + name);
+        EXPECT_TRUE(QDateTime::fromString(QString::fromLatin1(record.deletionDate), Qt::ISODate).isValid())
+            << record.deletionDate.toStdString();
+    }
+}
+
+// A move either happens or fails at once with a reason: a name with no room left for ".trashinfo" is
+// stored shortened (its record still names it whole), and an info/ folder that cannot be written to moves
+// nothing.
+TEST_F(TrashTest, AMoveNeverSpins)
+{
+    const QString folder = makeDir(QStringLiteral("from"));
+    const QByteArray trash = QFile::encodeName(Paths::trashFolder());
+    KELVORA_RUN_UNPRIVILEGED(); // a read-only folder stops only an ordinary user
+    ASSERT_TRUE(Trash::moveToTrash(writeFile(QStringLiteral("first"))).succeeded()); // makes the Trash
+
+    // Two items of one 248-byte name, mostly two-byte characters: the second gets a shortened ".1".
+    const QByteArray longName = QByteArray("x") + QByteArray(31, 'y') + QByteArray("\xc3\xa9").repeated(108);
+    ASSERT_EQ(longName.size(), 248);
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray native = QFile::encodeName(folder) + '/' + longName;
+        test::makeNativeFile(native);
+        EXPECT_EQ(outcome(Trash::moveToTrash(QFile::decodeName(native))), "");
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(native)));
+    }
+    const auto stored = Directory::open(trash + "/files").read();
+    ASSERT_TRUE(stored.has_value());
+    int longOnes = 0;
+    for (const Directory::Entry entry : *stored) {
+        if (entry.bytes() == "first")
+            continue;
+        ++longOnes;
+        const QByteArray name = entry.bytes().toByteArray();
+        EXPECT_LE(name.size() + 10, NAME_MAX);
+        EXPECT_EQ(QFile::encodeName(QFile::decodeName(name)), name) << "cut inside a character";
+        const Record record = readRecord(trash + "/info/" + name + ".trashinfo");
+        ASSERT_TRUE(record.wellFormed);
+        EXPECT_EQ(record.path, QFile::encodeName(folder) + '/' + longName);
+    }
+    EXPECT_EQ(longOnes, 2);
+
+    ASSERT_EQ(::chmod((trash + "/info").constData(), 0500), 0);
+    const QString stays = writeFile(QStringLiteral("stays"));
+    EXPECT_EQ(outcome(Trash::moveToTrash(stays)), "failed: Permission denied");
+    EXPECT_TRUE(QFileInfo::exists(stays));
+    ::chmod((trash + "/info").constData(), 0700);
 }

@@ -21,12 +21,20 @@ namespace {
 // helpers from the file walks' private pool. The caller alone can finish any walk, so a helper that never
 // gets a thread delays nothing but itself.
 
-// One measurement. Folders waiting to be read are kept as paths, so that no descriptor is held for them;
-// the list is used last in, first out, which keeps it as small as the tree is deep and wide, not as big as
-// the tree.
+// A folder waiting to be read: its path and the identity its parent's listing gave it. It is opened by
+// path, so no descriptor is held while it waits, and read only if it is still that folder: a folder swapped
+// for a link (anywhere in its path) since its parent was read is not measured.
+struct PendingFolder {
+    QByteArray path;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+// One measurement. The pending list is used last in, first out, which keeps it as small as the tree is deep
+// and wide, not as big as the tree.
 class SizeWalk final : public std::enable_shared_from_this<SizeWalk> {
 public:
-    explicit SizeWalk(QByteArray root) { m_pending.push_back(std::move(root)); }
+    explicit SizeWalk(PendingFolder root) { m_pending.push_back(std::move(root)); }
 
     qint64 run()
     {
@@ -37,18 +45,18 @@ public:
 private:
     void work()
     {
-        std::vector<QByteArray> found;
+        std::vector<PendingFolder> found;
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (!m_pending.empty()) {
-                QByteArray folder = std::move(m_pending.back());
+                PendingFolder folder = std::move(m_pending.back());
                 m_pending.pop_back();
                 ++m_busy;
                 lock.unlock();
                 m_total.fetch_add(sumFolder(folder, found), std::memory_order_relaxed);
                 lock.lock();
                 --m_busy;
-                for (QByteArray& child : found)
+                for (PendingFolder& child : found)
                     m_pending.push_back(std::move(child));
                 found.clear();
                 const size_t waiting = m_waiting;
@@ -92,24 +100,30 @@ private:
 
     // The regular files directly in `folder`; its sub-folders go to `subfolders`. Links and other kinds
     // add nothing; what cannot be read counts 0.
-    static qint64 sumFolder(const QByteArray& folder, std::vector<QByteArray>& subfolders)
+    static qint64 sumFolder(const PendingFolder& folder, std::vector<PendingFolder>& subfolders)
     {
         thread_local Directory::Listing listing;
-        Directory open = Directory::open(folder);
+        Directory open = Directory::open(folder.path);
+        const auto self = open.status();
+        if (!self || self->device != folder.device || self->inode != folder.inode)
+            return 0;
         open.read(listing); // what could be read counts, even if the rest could not
         qint64 total = 0;
         for (const Directory::Entry entry : listing) {
-            if (entry.kind == Directory::Kind::Regular) {
-                const auto status = open.statusAt(entry.name);
-                if (status && status->isRegularFile())
-                    total += status->allocatedSize;
-            } else if (entry.kind == Directory::Kind::Folder) {
-                QByteArray child;
-                child.reserve(folder.size() + 1 + entry.length);
-                child.append(folder);
-                if (!folder.endsWith('/'))
-                    child.append('/');
-                child.append(entry.bytes());
+            if (entry.kind != Directory::Kind::Regular && entry.kind != Directory::Kind::Folder)
+                continue;
+            const auto status = open.statusAt(entry.name);
+            if (!status)
+                continue;
+            if (status->isRegularFile()) {
+                total += status->allocatedSize;
+            } else if (status->isDirectory()) {
+                PendingFolder child{QByteArray(), status->device, status->inode};
+                child.path.reserve(folder.path.size() + 1 + entry.length);
+                child.path.append(folder.path);
+                if (!folder.path.endsWith('/'))
+                    child.path.append('/');
+                child.path.append(entry.bytes());
                 subfolders.push_back(std::move(child));
             }
         }
@@ -118,7 +132,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<QByteArray> m_pending;
+    std::vector<PendingFolder> m_pending;
     size_t m_busy = 0;
     size_t m_waiting = 0;
     size_t m_helpers = 0;
@@ -140,7 +154,7 @@ qint64 totalSize(const QString& path)
         return static_cast<qint64>(st.st_blocks) * 512;
     if (!S_ISDIR(st.st_mode))
         return 0; // a link measures nothing, wherever it stands
-    return std::make_shared<SizeWalk>(native)->run();
+    return std::make_shared<SizeWalk>(PendingFolder{native, quint64(st.st_dev), quint64(st.st_ino)})->run();
 }
 
 } // namespace kelvora::FileSizeCalculator

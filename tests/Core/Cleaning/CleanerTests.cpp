@@ -1,6 +1,7 @@
 #include "Core/Cleaning/Cleaner.h"
 
 #include "fixtures/NativeTree.h"
+#include "Platform/Directory.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
 #include "support/TempHome.h"
@@ -13,11 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
+#include <limits.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 
 using namespace kelvora;
@@ -159,8 +166,7 @@ TEST_F(CleanerTest, ATrashOrTemporaryFolderThatCannotBeListedIsAFailure)
     };
     const Case cases[] = {
         {"missing", [](const QString&) {}, QStringLiteral("No such file or directory")},
-        {"a link", [&](const QString& folder) { ASSERT_TRUE(QFile::link(elsewhere, folder)); },
-         QStringLiteral("Not a directory")},
+        {"a link", [&](const QString& folder) { ASSERT_TRUE(QFile::link(elsewhere, folder)); }, {}},
         {"unreadable",
          [&](const QString& folder) {
              put(folder + QStringLiteral("/inside"));
@@ -176,9 +182,12 @@ TEST_F(CleanerTest, ATrashOrTemporaryFolderThatCannotBeListedIsAFailure)
                 ASSERT_TRUE(QFile::remove(folder) || QDir(folder).removeRecursively());
             }
             c.make(folder);
+            const QString reason =
+                c.reason.isEmpty() ? folder + QStringLiteral(" is a symbolic link now; it was not followed.")
+                                   : c.reason;
             for (const bool moveToTrash : {true, false}) {
                 const auto result = Cleaner::clean({item(folder, 9)}, moveToTrash);
-                EXPECT_EQ(result, (Cleaner::Result{0, 0, {{folder, c.reason}}}));
+                EXPECT_EQ(result, (Cleaner::Result{0, 0, {{folder, reason}}}));
             }
             EXPECT_TRUE(exists(kept));
         }
@@ -235,12 +244,19 @@ TEST_F(CleanerTest, TheTemporaryFolderIsEmptiedChildByChildAndKept)
         put(*temporary + QStringLiteral("/") + prefix + QStringLiteral("file"));
         put(*temporary + QStringLiteral("/.") + prefix + QStringLiteral("hidden"));
         put(*temporary + QStringLiteral("/") + prefix + QStringLiteral("folder/inner"));
+        const QByteArray undecodable = prefix.toLatin1() + "bad\xff";
+        test::makeNativeFile(QFile::encodeName(*temporary) + '/' + undecodable);
 
         const auto result = Cleaner::clean({item(*temporary, 30)}, moveToTrash);
 
         EXPECT_EQ(result, (Cleaner::Result{30, 1, {}}));
-        EXPECT_TRUE(FileSystem::isDirectory(*temporary));
-        EXPECT_EQ(FileSystem::listDirectory(*temporary, false), QStringList());
+        const auto left = Directory::open(QFile::encodeName(*temporary)).read();
+        ASSERT_TRUE(left.has_value());
+        EXPECT_TRUE(left->isEmpty()) << (*left)[0].name;
+        const auto inTrash = Directory::open(QFile::encodeName(m_trash + QStringLiteral("/files"))).read();
+        EXPECT_EQ(inTrash && std::any_of(inTrash->begin(), inTrash->end(),
+                                         [&](const Directory::Entry& e) { return e.bytes() == undecodable; }),
+                  moveToTrash);
         EXPECT_EQ(exists(trashed(prefix + QStringLiteral("folder/inner"))), moveToTrash);
         EXPECT_EQ(exists(trashed(QStringLiteral(".") + prefix + QStringLiteral("hidden"))), moveToTrash);
     }
@@ -304,4 +320,201 @@ TEST_F(CleanerTest, ADeepTreeIsDeletedOnASmallStackWithFewDescriptors)
 
     EXPECT_EQ(work.result, (Cleaner::Result{3, 1, {}}));
     EXPECT_FALSE(exists(root));
+}
+
+// Between the scan and the clean a folder on the way to an item is replaced by a link to a look-alike
+// tree elsewhere: the clean stops at the link and what lies at its target stays.
+TEST_F(CleanerTest, AFolderOnTheWaySwappedForALinkIsNeverFollowed)
+{
+    const auto temporary = Paths::temporaryFolder();
+    ASSERT_TRUE(temporary.has_value());
+    struct Case {
+        const char* name;
+        QString root;    // a folder the scan starts at
+        QString item;    // below the root
+        QString swapped; // below the root: the folder replaced by a link
+    };
+    const Case cases[] = {
+        {"a cache folder", home(), QStringLiteral("Library/Caches/com.app"),
+         QStringLiteral("Library/Caches")},
+        {"the library", home(), QStringLiteral("Library/Caches/com.app"), QStringLiteral("Library")},
+        {"inside the Trash", m_trash, QStringLiteral("files/old/inner"), QStringLiteral("files/old")},
+        {"the temporary folder", *temporary, QStringLiteral("sub/item"), QStringLiteral("sub")},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        for (const bool moveToTrash : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (moveToTrash ? ", to Trash" : ", for good"));
+            const QString elsewhere = test::makeScratchDir(QStringLiteral("elsewhere%1").arg(round++));
+            const QString real = c.root + QLatin1Char('/') + c.swapped;
+            put(c.root + QLatin1Char('/') + c.item + QStringLiteral("/file"));
+            const QString lookalike = put(elsewhere + c.item.mid(c.swapped.size()) + QStringLiteral("/file"));
+            ASSERT_TRUE(QDir().rename(real, real + QStringLiteral(".moved")));
+            ASSERT_TRUE(QFile::link(elsewhere, real));
+
+            const auto result = Cleaner::clean({item(c.root + QLatin1Char('/') + c.item, 5)}, moveToTrash);
+
+            EXPECT_EQ(result,
+                      (Cleaner::Result{
+                          0,
+                          0,
+                          {{c.root + QLatin1Char('/') + c.item,
+                            real + QStringLiteral(" is a symbolic link now; it was not followed.")}}}));
+            EXPECT_TRUE(exists(lookalike));
+            ASSERT_TRUE(QFile::remove(real));
+            ASSERT_TRUE(QDir(real + QStringLiteral(".moved")).removeRecursively());
+        }
+    }
+}
+
+// The clean acts on the path exactly as given: ".." is resolved where the item really is, not by
+// cutting text, so a link before it is refused rather than naming a neighbour of the link.
+TEST_F(CleanerTest, ActsOnThePathAsGivenNotOnItsTidiedText)
+{
+    const QString elsewhere = test::makeScratchDir(QStringLiteral("elsewhere"));
+    const QString outsideVictim = put(elsewhere + QStringLiteral("/victim"));
+    put(elsewhere + QStringLiteral("/deep/x"));
+    for (const bool moveToTrash : {true, false}) {
+        SCOPED_TRACE(moveToTrash ? "to Trash" : "for good");
+        const QString prefix = moveToTrash ? QStringLiteral("t-") : QStringLiteral("d-");
+        const QString homeVictim = writeFile(prefix + QStringLiteral("a/victim"));
+        makeSymlink(prefix + QStringLiteral("a/link"), elsewhere + QStringLiteral("/deep"));
+        const QString plain = writeFile(prefix + QStringLiteral("a/file"));
+        makeDir(prefix + QStringLiteral("a/b"));
+        const QString throughLink = path(prefix + QStringLiteral("a/link/../victim"));
+        const QString dotted = path(prefix + QStringLiteral("a/b/..//./file"));
+
+        const auto result = Cleaner::clean({item(throughLink, 1), item(dotted, 2)}, moveToTrash);
+
+        EXPECT_EQ(result,
+                  (Cleaner::Result{2,
+                                   1,
+                                   {{throughLink, path(prefix + QStringLiteral("a/link")) +
+                                                      QStringLiteral(" is a symbolic link now; it was "
+                                                                     "not followed.")}}}));
+        EXPECT_TRUE(exists(homeVictim));
+        EXPECT_TRUE(exists(outsideVictim));
+        EXPECT_FALSE(exists(plain));
+        EXPECT_EQ(exists(trashed(QStringLiteral("file"))), moveToTrash);
+        if (moveToTrash)
+            ASSERT_TRUE(QFile::remove(trashed(QStringLiteral("file"))));
+    }
+}
+
+// Findings deeper than the system's path limit are cleaned like any other.
+TEST_F(CleanerTest, FindingsBeyondThePathLimitAreCleaned)
+{
+    const QByteArray component(100, 'p');
+    for (const bool moveToTrash : {false, true}) { // for good first: the Trash is empty until then
+        SCOPED_TRACE(moveToTrash ? "to Trash" : "for good");
+        const QString root = makeDir(moveToTrash ? QStringLiteral("t-deep") : QStringLiteral("d-deep"));
+        ASSERT_EQ(test::makeDeepTree(QFile::encodeName(root), 50, component), 50);
+        QString folder = root;
+        for (int level = 0; level < 45; ++level)
+            folder += QLatin1Char('/') + QLatin1String(component);
+        ASSERT_GT(QFile::encodeName(folder).size(), PATH_MAX);
+        const QString file = folder + QStringLiteral("/../a"); // a file of the level above
+
+        const auto result = Cleaner::clean({item(file, 1), item(folder, 2)}, moveToTrash);
+
+        EXPECT_EQ(result, (Cleaner::Result{3, 2, {}}));
+        const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')));
+        const auto left = Directory::open(QFile::encodeName(parent)).read();
+        ASSERT_TRUE(left.has_value());
+        QList<QByteArray> names;
+        for (const Directory::Entry entry : *left)
+            names.append(entry.bytes().toByteArray());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (QList<QByteArray>{"b", "c", "f", "m", "x", "y", "z"}));
+        EXPECT_EQ(exists(trashed(QStringLiteral("a"))), moveToTrash);
+        EXPECT_EQ(exists(trashed(QLatin1String(component) + QStringLiteral("/a"))), moveToTrash);
+    }
+}
+
+#ifdef __linux__
+namespace {
+
+// A small tmpfs mounted at `folder` (inside the test's own root) while the object lives.
+class ScratchMount final {
+public:
+    explicit ScratchMount(const QString& folder) : m_folder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("kelvora-test", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                            "size=1m,mode=0755") == 0;
+        m_error = errno;
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    std::string error() const { return std::strerror(m_error); }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+} // namespace
+#endif
+
+// Nothing is deleted on, or written to, another file system: a folder whose device differs from its
+// parent's is a mount point, not entered; what lies on another file system is not moved to the Trash (and
+// no Trash is made there); a link to such a folder goes to the home Trash as itself.
+TEST_F(CleanerTest, CleaningNeverCrossesIntoAnotherFileSystem)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "mounts a tmpfs: Linux, as root";
+#else
+    const auto temporary = Paths::temporaryFolder();
+    ASSERT_TRUE(temporary.has_value() && temporary->startsWith(test::testRoot()));
+    const QString mountPoint = *temporary + QStringLiteral("/mnt");
+    const ScratchMount mount(mountPoint);
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and leave to mount a tmpfs: " << mount.error();
+    const ScratchMount inner(path(QStringLiteral("folder/mnt")));
+    ASSERT_TRUE(inner.mounted()) << inner.error();
+    const QString kept = put(mountPoint + QStringLiteral("/kept"));
+    const QString keptInner = put(path(QStringLiteral("folder/mnt/kept")));
+    const QString link = makeSymlink(QStringLiteral("link-to-other"), mountPoint);
+    const auto onlyKept = [](const QString& folder) {
+        const auto names = Directory::open(QFile::encodeName(folder)).read();
+        return names && names->size() == 1 && (*names)[0].bytes() == "kept";
+    };
+    const QString otherFileSystem =
+        QStringLiteral("It lies on another file system than the Trash, so it was left where it is.");
+    const auto mountedAt = [](const QString& where) {
+        return QStringLiteral("Another file system is mounted at %1; it was not entered.").arg(where);
+    };
+
+    struct Case {
+        const char* name;
+        QString item;
+        bool moveToTrash;
+        QString reason; // empty: cleaned
+    };
+    const Case cases[] = {
+        {"a file on it, to the Trash", kept, true, otherFileSystem},
+        {"a link to it, to the Trash", link, true, {}},
+        {"its mount point, for good", mountPoint, false, mountedAt(mountPoint)},
+        {"a folder holding one, for good", path(QStringLiteral("folder")), false,
+         mountedAt(path(QStringLiteral("folder/mnt")))},
+        {"the temporary folder holding one, to the Trash", *temporary, true, otherFileSystem},
+        {"the temporary folder holding one, for good", *temporary, false, mountedAt(mountPoint)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = Cleaner::clean({item(c.item, 4)}, c.moveToTrash);
+        if (c.reason.isEmpty())
+            EXPECT_EQ(result, (Cleaner::Result{4, 1, {}}));
+        else
+            EXPECT_EQ(result, (Cleaner::Result{0, 0, {{c.item, c.reason}}}));
+        EXPECT_TRUE(onlyKept(mountPoint)); // nothing gone, no Trash made there
+        EXPECT_TRUE(onlyKept(path(QStringLiteral("folder/mnt"))));
+    }
+    EXPECT_TRUE(FileSystem::isSymbolicLink(trashed(QStringLiteral("link-to-other"))));
+#endif
 }

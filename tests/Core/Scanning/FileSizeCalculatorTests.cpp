@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
-#include <sys/stat.h>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 using namespace kelvora;
 
@@ -67,3 +73,29 @@ TEST_F(FileSizeCalculatorTest, DeepTreeBeyondThePathLimit)
 }
 
 } // namespace
+
+// A folder swapped for a link while it is measured is never measured through the link: whatever the
+// moment of the swap, the sum never holds what lies at the link's target.
+TEST_F(FileSizeCalculatorTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
+{
+    writeFile("cache/a/b/small", 8000, 's');
+    writeFile("big/b/large", 3 * 1024 * 1024, 'l');
+    const qint64 real = FileSizeCalculator::totalSize(path("cache"));
+    ASSERT_EQ(real, allocatedSize(path("cache/a/b/small")));
+    // "cache/a" and "spare" trade places atomically: the real folder and a link to "big". The real
+    // folder is never inside "cache" twice, so no moment of the swap can add to the real sum.
+    makeSymlink("spare", path("big"));
+    const QByteArray a = QFile::encodeName(path("cache/a"));
+    const QByteArray spare = QFile::encodeName(path("spare"));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load())
+            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, spare.constData(), RENAME_EXCHANGE);
+    });
+    qint64 largest = 0;
+    for (int round = 0; round < 2000; ++round)
+        largest = std::max(largest, FileSizeCalculator::totalSize(path("cache")));
+    stop = true;
+    swapper.join();
+    EXPECT_LE(largest, real);
+}
