@@ -1,13 +1,17 @@
 #include "App/KelvoraApp.h"
 
 #include "UI/Shell/ContentView.h"
+#include "UI/Shell/MenuBarView.h"
+#include "UI/Theme/Symbols.h"
 #include "UI/Theme/Theme.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,32 @@ KelvoraApp::KelvoraApp(QObject* parent) : QObject(parent)
 {
     Theme::applyApplicationLook();
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvora"));
+    addMenuBarExtra();
+}
+
+void KelvoraApp::addMenuBarExtra()
+{
+    m_menuBarView = std::make_unique<MenuBarView>(
+        m_appState, [this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
+    QIcon icon = Symbols::icon(u"sparkles", Qt::black);
+    // A template image where the menu bar recolours it for its appearance.
+    icon.setIsMask(true);
+    m_menuBarExtra = std::make_unique<QSystemTrayIcon>(icon);
+    m_menuBarExtra->setToolTip(QStringLiteral("Kelvora"));
+    m_menuBarExtra->setContextMenu(m_menuBarView.get());
+#ifndef Q_OS_MACOS
+    // A menu-bar extra opens its menu on a plain click; other trays keep the context menu for the other
+    // button.
+    connect(m_menuBarExtra.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_menuBarView->popup(QCursor::pos());
+            });
+#endif
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_menuBarExtra->show();
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 KelvoraApp::~KelvoraApp()
@@ -46,9 +76,7 @@ QMainWindow* KelvoraApp::openMainWindow()
 QMainWindow* KelvoraApp::showMainWindow()
 {
     const QList<QMainWindow*> open = mainWindows();
-    if (open.isEmpty())
-        return openMainWindow();
-    QMainWindow* window = open.first();
+    QMainWindow* window = open.isEmpty() ? openMainWindow() : open.first();
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The application: owns the one AppState for the whole run and provides its scenes: main windows (the
-// window group "main", each showing a ContentView over the shared AppState), the menu-bar extra's place
-// and the settings scene's place, and the application menu with the standard Settings and Quit commands.
+// window group "main", each showing a ContentView over the shared AppState), the menu-bar extra (a
+// MenuBarView over the same AppState) and the settings window, and the application menu with the standard
+// Settings and Quit commands.
 // Nothing is loaded, scanned or probed at start. GUI thread only.
 
 #include "App/AppState.h"
@@ -15,9 +16,12 @@
 #include <memory>
 
 class QMainWindow;
+class QSystemTrayIcon;
 class QWidget;
 
 namespace kelvora {
+
+class MenuBarView;
 
 class KelvoraApp final : public QObject {
     Q_OBJECT
@@ -32,9 +36,15 @@ public:
 
     // Opens one more window of the group "main"; every one shares the application's AppState.
     QMainWindow* openMainWindow();
-    // Brings a main window to the front, opening one when none is open.
+    // Brings a main window, and the application, to the front, opening one when none is open.
     QMainWindow* showMainWindow();
     QList<QMainWindow*> mainWindows() const;
+
+    // The menu-bar extra: its item, shown where the desktop has a tray (a status area), and its menu, which
+    // exists for the whole run either way. Where the item shows, closing the last window leaves the
+    // application running in it; elsewhere closing the last window quits.
+    QSystemTrayIcon* menuBarExtra() const { return m_menuBarExtra.get(); }
+    MenuBarView* menuBarView() const { return m_menuBarView.get(); }
 
     // The standard Settings command: shows the settings window, made by `settingsScene` on first use.
     void showSettings();
@@ -51,12 +61,13 @@ public:
 
 private:
     void addApplicationMenu(QMainWindow* window);
+    void addMenuBarExtra();
 
     AppState m_appState;
     QList<QPointer<QMainWindow>> m_mainWindows;
-    // The menu-bar extra takes this place and shares m_appState; until it exists, closing the last window
-    // quits the application.
-    std::unique_ptr<QObject> m_menuBarExtra;
+    std::unique_ptr<MenuBarView> m_menuBarView;
+    // Destroyed before the menu it shows.
+    std::unique_ptr<QSystemTrayIcon> m_menuBarExtra;
     std::function<QWidget*()> m_settingsScene;
     QPointer<QWidget> m_settingsWindow;
 };

@@ -1,7 +1,10 @@
 #include "App/KelvoraApp.h"
+#include "Core/FullDiskAccess.h"
 #include "Platform/Translations.h"
+#include "UI/Shell/SettingsView.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 
 int main(int argc, char* argv[])
 {
@@ -14,5 +17,8 @@ int main(int argc, char* argv[])
     kelvora::Translations::install();
     // Lives until the process ends: run() never returns.
     auto* app = new kelvora::KelvoraApp;
+    // Only the running application opens links through the desktop; tests install openers of their own.
+    kelvora::FullDiskAccess::setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
+    app->setSettingsScene([] { return new kelvora::SettingsView; });
     return app->run();
 }

@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "UI/Shell/DashboardView.h"
+#include "UI/Shell/FullDiskAccessBanner.h"
 #include "UI/Shell/PlaceholderView.h"
 #include "UI/Scan/ScanView.h"
 #include "UI/Shell/SidebarDelegate.h"
@@ -91,6 +92,8 @@ ContentView::ContentView(AppState& appState, QWidget* parent) : QWidget(parent),
     m_bannerArea = new QWidget;
     auto* bannerLayout = new QVBoxLayout(m_bannerArea);
     bannerLayout->setContentsMargins(0, 0, 0, 0);
+    m_banner = new FullDiskAccessBanner;
+    bannerLayout->addWidget(m_banner);
     m_bannerArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_detailLayout->addWidget(m_bannerArea);
 

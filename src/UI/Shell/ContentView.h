@@ -2,7 +2,7 @@
 
 // The content of a main window: a sidebar listing the six modules in the sections "Cleanup", "Speed" and
 // "Devices", bound both ways to AppState::selectedModule, and a detail area with the Full Disk Access
-// banner's place on top and below it the selected module's screen, or the dashboard when none is selected.
+// banner on top and below it the selected module's screen, or the dashboard when none is selected.
 // Every change of the selection discards the shown screen (with its view model) and builds a new one.
 
 #include "Core/Modules.h"
@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace kelvora {
 
 class AppState;
+class FullDiskAccessBanner;
 
 class ContentView final : public QWidget {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
     QWidget* detailScreen() const { return m_screen; }
     // The place at the top of the detail area that the Full Disk Access banner takes.
     QWidget* bannerArea() const { return m_bannerArea; }
+    FullDiskAccessBanner* banner() const { return m_banner; }
 
     // The modules of each sidebar section, in order.
     static const QList<std::pair<QString, QList<CleanerModule>>>& sections();
@@ -49,6 +51,7 @@ private:
     QListView* m_sidebar = nullptr;
     QStandardItemModel* m_model = nullptr;
     QWidget* m_bannerArea = nullptr;
+    FullDiskAccessBanner* m_banner = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;
     QPointer<QWidget> m_screen;
     bool m_syncing = false;

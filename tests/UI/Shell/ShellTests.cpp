@@ -9,12 +9,11 @@
 #include "UI/Shell/SidebarDelegate.h"
 #include "UI/Shell/StorageOverviewCard.h"
 
-#include "support/TestEnvironment.h"
+#include "support/ChildRun.h"
 
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QtConcurrent/QtConcurrent>
@@ -284,7 +283,7 @@ TEST_F(Shell, EveryMainWindowSharesTheOneAppState)
 // blocked for good. If quitting waited, the child would never end.
 TEST(ShellQuit, DoesNotWaitForBackgroundWork)
 {
-    if (qEnvironmentVariableIsSet("KELVORA_QUIT_CHILD")) {
+    if (test::isChildRun("KELVORA_QUIT_CHILD")) {
         static std::binary_semaphore never(0);
         [[maybe_unused]] auto blocked = QtConcurrent::run([] { never.acquire(); });
         auto* app = new KelvoraApp;
@@ -293,17 +292,8 @@ TEST(ShellQuit, DoesNotWaitForBackgroundWork)
         ADD_FAILURE() << "run() returned";
         return;
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVORA_QUIT_CHILD", "1");
-    env.insert("KELVORA_TEST_ROOT_INHERITED", test::testRoot());
-    child.setProcessEnvironment(env);
-    child.start(test::testExecutable(), {"--gtest_filter=" + test::currentTestName()});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool finished = child.waitForFinished(60'000);
-    if (!finished)
-        child.kill();
-    ASSERT_TRUE(finished) << "quitting waited for the blocked task";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    const test::ChildOutcome child = test::runCurrentTestInChild("KELVORA_QUIT_CHILD");
+    ASSERT_TRUE(child.finished) << "quitting waited for the blocked task";
+    EXPECT_TRUE(child.normalExit);
+    EXPECT_EQ(child.exitCode, 0);
 }
