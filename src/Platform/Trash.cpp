@@ -113,17 +113,25 @@ Outcome openTrash(Directory& files, Directory& info)
 
 Outcome moveToTrash(const Directory& parent, const char* name, const QByteArray& nativePath)
 {
-#ifdef Q_OS_MACOS
-    // The system's own Trash (Qt asks NSFileManager), which works by path; the caller has reached the
-    // parent without following a link.
-    if (!parent.statusAt(name))
-        return Outcome::failure(errno);
-    QFile file(QFile::decodeName(nativePath));
-    return file.moveToTrash() ? Outcome::success() : Outcome::failure(file.errorString());
-#else
     const auto item = parent.statusAt(name);
     if (!item)
         return Outcome::failure(errno);
+    // A folder whose device differs from its parent's is where another file system is mounted: moving it
+    // would move, or copy, that whole volume.
+    const auto above = parent.status();
+    if (!above)
+        return Outcome::failure(errno);
+    if (item->isDirectory() && item->device != above->device) {
+        return Outcome::failure(
+            QStringLiteral("Another file system is mounted at %1; it was left where it is.")
+                .arg(QFile::decodeName(nativePath)));
+    }
+#ifdef Q_OS_MACOS
+    // The system's own Trash (Qt asks NSFileManager), which works by path; the caller has reached the
+    // parent without following a link.
+    QFile file(QFile::decodeName(nativePath));
+    return file.moveToTrash() ? Outcome::success() : Outcome::failure(file.errorString());
+#else
     Directory files;
     Directory info;
     if (auto opened = openTrash(files, info); opened.failed())

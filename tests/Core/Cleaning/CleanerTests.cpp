@@ -502,7 +502,8 @@ TEST_F(CleanerTest, CleaningNeverCrossesIntoAnotherFileSystem)
         {"its mount point, for good", mountPoint, false, mountedAt(mountPoint)},
         {"a folder holding one, for good", path(QStringLiteral("folder")), false,
          mountedAt(path(QStringLiteral("folder/mnt")))},
-        {"the temporary folder holding one, to the Trash", *temporary, true, otherFileSystem},
+        {"the temporary folder holding one, to the Trash", *temporary, true,
+         QStringLiteral("Another file system is mounted at %1; it was left where it is.").arg(mountPoint)},
         {"the temporary folder holding one, for good", *temporary, false, mountedAt(mountPoint)},
     };
     for (const Case& c : cases) {
