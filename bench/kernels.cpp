@@ -1,18 +1,26 @@
 // In-process kernels of the walking scanners, with Google Benchmark:
 //     bench_kernels [--benchmark_filter=...]        tree from KELVORA_BENCH_TREE (default home-small)
 // SHA-256 throughput through OpenSSL EVP in the chunk size the duplicate finder reads, the walk (listing
-// only, with a status per file, and read ahead), and the parallel size walk.
+// only, with a status per file, and read ahead), the pruned home walk the scanners use, a walk far past
+// PATH_MAX (its cost must grow with the depth, not with its square), and the parallel size walk.
 
+#include "Core/Scanning/HomeWalk.h"
 #include "Core/Scanning/ScanModel.h"
 #include "Platform/FileWalker.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvora;
 
@@ -65,6 +73,71 @@ void Walk(benchmark::State& state)
     state.SetItemsProcessed(entries);
 }
 BENCHMARK(Walk)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scanners' own walk: hidden entries, packages, the home folder's Library and the dependency folders
+// pruned, every regular file's status read, read ahead. The tree stands in for the home folder.
+void HomeWalkPruned(benchmark::State& state)
+{
+    qputenv("HOME", tree().toLocal8Bit());
+    int64_t files = 0;
+    for (auto _ : state)
+        HomeWalk::run(
+            tree(), {}, [](const QString&) {},
+            [&](const FileWalker::Entry&, const FileSystem::FileStatus&) { ++files; });
+    state.SetItemsProcessed(files);
+}
+BENCHMARK(HomeWalkPruned)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A chain of folders with 60-byte names and a file each, made once per depth in a temporary folder.
+void DeepWalk(benchmark::State& state)
+{
+    QTemporaryDir scratch;
+    const int levels = int(state.range(0));
+    int fd = ::open(QFile::encodeName(scratch.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name(60, 'd');
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        ::mkdirat(fd, name.constData(), 0755);
+        ::close(::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = child;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    FileWalker::Options options;
+    options.statInAdvance = true;
+    options.readAhead = state.range(1) != 0;
+    for (auto _ : state) {
+        FileWalker walker(scratch.path(), options);
+        while (const auto* entry = walker.next())
+            benchmark::DoNotOptimize(entry->status());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * levels * 2);
+    // The tree is deeper than removal by path can reach: take it down from the bottom, going up by "..".
+    fd = ::open(QFile::encodeName(scratch.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = child;
+    }
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
+        ::unlinkat(fd, "f", 0);
+        const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = up;
+    }
+    if (fd >= 0) {
+        ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
+        ::close(fd);
+    }
+}
+BENCHMARK(DeepWalk)
+    ->Args({2000, 0})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void TotalSize(benchmark::State& state)
 {

@@ -3,6 +3,8 @@
 //     bench_scan large HOME          LargeFilesScanner with its defaults, HOME as the home folder
 //     bench_scan duplicates HOME     DuplicatesScanner with its defaults, HOME as the home folder
 //     bench_scan walk HOME           the shared home walk alone, without any scanner's work
+//     bench_scan list HOME           prints every file the home walk keeps, NUL-separated, and nothing else
+//                                    (bench/run mirrors them for the peers)
 //     bench_scan floor HOME          the floor: a bare walk on as many threads, with the same pruning and a
 //                                    status per file, in no order (what any ordered walk costs at least)
 // Prints the result, the wall time and the peak resident memory.
@@ -108,7 +110,7 @@ void floorWalk(const QString& root, qint64& count, qint64& bytes)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s totalsize|large|duplicates|walk|floor ROOT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s totalsize|large|duplicates|walk|list|floor ROOT\n", argv[0]);
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -137,6 +139,14 @@ int main(int argc, char** argv)
                 ++count;
                 bytes += status.allocatedSize;
             });
+    } else if (mode == "list") {
+        HomeWalk::run(
+            root, {}, [](const QString&) {},
+            [&](const FileWalker::Entry& entry, const FileSystem::FileStatus&) {
+                const QByteArray path = entry.nativePath();
+                std::fwrite(path.constData(), 1, size_t(path.size()) + 1, stdout); // with its NUL
+            });
+        return 0;
     } else if (mode == "floor") {
         floorWalk(root, count, bytes);
     } else {
