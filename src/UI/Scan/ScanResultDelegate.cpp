@@ -224,7 +224,7 @@ void ScanResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     // The keyboard's place in the list: a focus ring around the current row while the list has focus.
     if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(Theme::withOpacity(Theme::blue(), 0.5), focusRingWidth));
+        painter->setPen(QPen(Theme::focusRing(), focusRingWidth));
         painter->setBrush(Qt::NoBrush);
         const qreal half = focusRingWidth / 2;
         painter->drawPath(Theme::roundedRect(g.card.adjusted(half, half, -half, -half), cardRadius - half));

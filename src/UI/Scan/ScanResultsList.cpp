@@ -67,7 +67,16 @@ ScanResultsList::ScanResultsList(CleanerModule module, ScanViewModel& viewModel,
     column->addWidget(makeFooter(module));
 
     // Each new list of findings opens at its top, whatever the last one was scrolled to.
-    connect(m_model, &QAbstractItemModel::modelReset, m_list, &QAbstractItemView::scrollToTop);
+    // The keyboard starts on its first finding, so a focused list always shows where Space acts.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_list->scrollToTop();
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->itemAt(row)) {
+                m_list->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+                break;
+            }
+        }
+    });
     connect(&m_viewModel, &ScanViewModel::selectionChanged, this, &ScanResultsList::refreshFooter);
     connect(&m_viewModel, &ScanViewModel::itemsChanged, this, &ScanResultsList::refreshFooter);
     refreshFooter();

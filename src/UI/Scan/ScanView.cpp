@@ -239,10 +239,11 @@ QWidget* ScanView::makeCleanedView()
     m_failureList->setFixedWidth(560);
     m_failureList->setFocusPolicy(Qt::TabFocus);
     m_failureList->setStyleSheet(
-        QStringLiteral("QListWidget { background: rgba(255,255,255,0.6); border: none;"
-                       " border-radius: 8px; padding: 4px 8px; }"
-                       "QListWidget:focus { border: 2px solid rgba(0,122,255,0.5);"
-                       " padding: 2px 6px; }"));
+        QStringLiteral("QListWidget { background: %1; border: none; border-radius: 8px;"
+                       " padding: 4px 8px; }"
+                       "QListWidget:focus { border: 2px solid %2; padding: 2px 6px; }")
+            .arg(Theme::cardBackground(palette()).color().name(QColor::HexArgb),
+                 Theme::focusRing().name(QColor::HexArgb)));
     add(column, m_failureList);
     m_cleanedScanAgain = borderedButton(QStringLiteral("Scan Again"));
     connect(m_cleanedScanAgain, &QPushButton::clicked, this, &ScanView::start);

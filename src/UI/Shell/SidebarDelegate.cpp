@@ -39,7 +39,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     else if (hovered)
         painter->fillPath(Theme::roundedRect(pill, 6), QColor(0, 0, 0, 10));
     if (current && !selected) {
-        painter->setPen(QPen(Theme::withOpacity(Theme::blue(), 0.5), 2.5));
+        painter->setPen(QPen(Theme::focusRing(), 2.5));
         painter->drawPath(Theme::roundedRect(pill.adjusted(1.25, 1.25, -1.25, -1.25), 5));
     }
 

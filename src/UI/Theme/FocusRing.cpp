@@ -98,7 +98,7 @@ void FocusRing::paintEvent(QPaintEvent*)
     const qreal inner = radius.isValid() ? radius.toReal() : 6;
     const qreal width = outset;
     const QRectF ring = QRectF(rect()).adjusted(1 + width / 2, 1 + width / 2, -1 - width / 2, -1 - width / 2);
-    QPen pen(Theme::withOpacity(Theme::blue(), 0.5), width);
+    QPen pen(Theme::focusRing(), width);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(Theme::roundedRect(ring, inner + width / 2));

@@ -78,6 +78,11 @@ QColor withOpacity(QColor color, qreal opacity)
     return color;
 }
 
+QColor focusRing()
+{
+    return withOpacity(blue(), 0.5);
+}
+
 QColor primary(const QPalette& palette)
 {
     return palette.color(QPalette::WindowText);

@@ -35,6 +35,8 @@ QColor purple();
 
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
+// The keyboard focus indicator: rings around focused controls and the current row of a focused list.
+QColor focusRing();
 
 // Foreground levels of label text: the palette's text colour (primary) and that colour at the platform's
 // fixed opacities of 50 %, 26 % and 10 %.
