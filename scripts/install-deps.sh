@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kelvora needs, only where it is missing.
+# --tray-check adds what scripts/check-tray.sh needs (a system tray and tools to drive the X server); the
+# tests never need those.
 set -euo pipefail
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
@@ -12,6 +14,9 @@ fi
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libplist-dev libplist-utils libssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev bootstrap-icons fonts-inter util-linux xvfb xauth
           qt6-l10n-tools)
+if [[ "${1:-}" == "--tray-check" ]]; then
+    packages+=(wmdocker xdotool x11-utils imagemagick)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

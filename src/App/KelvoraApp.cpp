@@ -29,9 +29,14 @@ void KelvoraApp::addMenuBarExtra()
 {
     m_menuBarView = std::make_unique<MenuBarView>(
         m_appState, [this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
+#ifdef Q_OS_MACOS
+    // A template image: the menu bar colours it for its appearance.
     QIcon icon = Symbols::icon(u"sparkles", Qt::black);
-    // A template image where the menu bar recolours it for its appearance.
     icon.setIsMask(true);
+#else
+    // Trays draw icons as they are, on light and dark panels alike.
+    const QIcon icon = Symbols::icon(u"sparkles", Theme::blue());
+#endif
     m_menuBarExtra = std::make_unique<QSystemTrayIcon>(icon);
     m_menuBarExtra->setToolTip(QStringLiteral("Kelvora"));
     m_menuBarExtra->setContextMenu(m_menuBarView.get());

@@ -2,6 +2,7 @@
 
 #include "Core/FullDiskAccess.h"
 #include "Platform/Settings.h"
+#include "UI/Theme/FocusRing.h"
 #include "UI/Theme/SymbolLabel.h"
 #include "UI/Theme/Theme.h"
 
@@ -60,24 +61,18 @@ private:
     QVBoxLayout* m_rows;
 };
 
-// A form row with its label on the leading side and a switch on the trailing one. The whole row is the
-// button: a click anywhere or Space with the focus on it flips the switch.
-class ToggleRow final : public QAbstractButton {
+// The platform's switch. Its text is not drawn (the row's label shows it) but names it for assistive
+// technology; the application's focus ring follows its capsule.
+class ToggleSwitch final : public QAbstractButton {
 public:
-    explicit ToggleRow(const QString& text)
+    explicit ToggleSwitch(const QString& text)
     {
         setText(text);
-        setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
-        setFont(Theme::font(Theme::TextStyle::Body));
-        setFixedHeight(rowHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(text);
-    }
-
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(text()) + 2 * rowInset + 40, rowHeight};
+        setCheckable(true);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(32, 18);
+        setProperty(FocusRing::cornerRadiusProperty, 9);
     }
 
 protected:
@@ -85,25 +80,30 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRect content = rect().adjusted(rowInset, 0, -rowInset, 0);
-        painter.setPen(Theme::primary(palette()));
-        painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, text());
-
-        const QRectF track(content.right() - 31, (height() - 18) / 2.0, 32, 18);
-        if (hasFocus()) {
-            painter.setPen(QPen(Theme::withOpacity(Theme::blue(), 0.5), 3));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 11, 11);
-        }
+        const QRectF track = QRectF(rect());
         painter.setPen(Qt::NoPen);
         painter.setBrush(isChecked() ? Theme::blue() : QColor(0, 0, 0, 38));
-        painter.drawRoundedRect(track, 9, 9);
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
         const qreal knob = track.height() - 4;
         const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     }
 };
+
+// A form row: the label on the leading side, the control on the trailing one.
+QWidget* formRow(QWidget* leading, QWidget* trailing)
+{
+    auto* row = new QWidget;
+    row->setFixedHeight(rowHeight);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowInset, 0, rowInset, 0);
+    layout->setSpacing(6);
+    layout->addWidget(leading, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return row;
+}
 
 QWidget* sectionHeader(const QString& text, const QPalette& palette)
 {
@@ -117,8 +117,9 @@ QWidget* sectionHeader(const QString& text, const QPalette& palette)
 
 GeneralSettingsView::GeneralSettingsView(QWidget* parent) : QWidget(parent)
 {
-    auto* moveToTrash = new ToggleRow(tr("Move files to Trash instead of deleting"));
-    auto* confirm = new ToggleRow(tr("Ask for confirmation before cleaning"));
+    const QFont body = Theme::font(Theme::TextStyle::Body);
+    auto* moveToTrash = new ToggleSwitch(tr("Move files to Trash instead of deleting"));
+    auto* confirm = new ToggleSwitch(tr("Ask for confirmation before cleaning"));
     m_moveToTrash = moveToTrash;
     m_confirmBeforeCleaning = confirm;
     connect(moveToTrash, &QAbstractButton::clicked, this,
@@ -132,27 +133,26 @@ GeneralSettingsView::GeneralSettingsView(QWidget* parent) : QWidget(parent)
     readSettings();
 
     auto* cleaning = new FormSection;
-    cleaning->addRow(moveToTrash);
-    cleaning->addRow(confirm);
+    for (QAbstractButton* toggle : {m_moveToTrash, m_confirmBeforeCleaning}) {
+        QLabel* label = Theme::makeLabel(toggle->text(), body, Theme::primary(palette()));
+        label->setBuddy(toggle);
+        cleaning->addRow(formRow(label, toggle));
+    }
 
-    auto* permission = new QWidget;
-    permission->setFixedHeight(rowHeight);
-    auto* permissionRow = new QHBoxLayout(permission);
-    permissionRow->setContentsMargins(rowInset, 0, rowInset - 4, 0);
-    permissionRow->setSpacing(6);
-    const QFont body = Theme::font(Theme::TextStyle::Body);
     m_permissionSymbol =
         new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), body.pixelSize(), Theme::orange());
     m_permissionTitle = Theme::makeLabel(tr("Full Disk Access"), body, Theme::orange());
-    permissionRow->addWidget(m_permissionSymbol, 0, Qt::AlignVCenter);
-    permissionRow->addWidget(m_permissionTitle, 0, Qt::AlignVCenter);
-    permissionRow->addStretch(1);
+    auto* permissionLabel = new QWidget;
+    auto* permissionLayout = new QHBoxLayout(permissionLabel);
+    permissionLayout->setContentsMargins(0, 0, 0, 0);
+    permissionLayout->setSpacing(6);
+    permissionLayout->addWidget(m_permissionSymbol, 0, Qt::AlignVCenter);
+    permissionLayout->addWidget(m_permissionTitle, 0, Qt::AlignVCenter);
     m_grant = new QPushButton(tr("Grant…"));
     Theme::styleBorderedButton(m_grant);
     connect(m_grant, &QPushButton::clicked, this, [] { FullDiskAccess::openSettings(); });
-    permissionRow->addWidget(m_grant, 0, Qt::AlignVCenter);
     auto* permissions = new FormSection;
-    permissions->addRow(permission);
+    permissions->addRow(formRow(permissionLabel, m_grant));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -8,6 +8,7 @@
 #include "UI/Scan/ScanViewModel.h"
 #include "UI/Shell/GeneralSettingsView.h"
 #include "UI/Shell/SettingsView.h"
+#include "UI/Theme/FocusRing.h"
 #include "UI/Theme/SymbolLabel.h"
 #include "UI/Theme/Theme.h"
 
@@ -181,6 +182,10 @@ TEST_F(SettingsWindow, Gallery)
     QFile::remove(path("Library/Safari"));
     window.setCurrentWidget(window.general());
     Settings::setConfirmBeforeCleaning(false);
+    // With the keyboard focus on a switch.
+    FocusRing::install();
+    window.activateWindow();
+    window.general()->confirmBeforeCleaningToggle()->setFocus(Qt::TabFocusReason);
     test::saveToGallery(window, "settings-general-access-granted");
 }
 
