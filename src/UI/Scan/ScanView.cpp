@@ -10,7 +10,7 @@
 #include "UI/Theme/NumericTextLabel.h"
 #include "UI/Theme/ScanningPulse.h"
 #include "UI/Theme/Spinner.h"
-#include "UI/Theme/Symbols.h"
+#include "UI/Theme/SymbolLabel.h"
 #include "UI/Theme/SymbolTile.h"
 #include "UI/Theme/Theme.h"
 
@@ -41,21 +41,6 @@ QVBoxLayout* centredColumn(QWidget* page, int spacing)
 void add(QVBoxLayout* column, QWidget* widget)
 {
     column->addWidget(widget, 0, Qt::AlignHCenter);
-}
-
-void setSymbol(QLabel* label, QStringView symbol, qreal pixelSize, const QColor& color)
-{
-    const qreal extent = Symbols::glyphExtent(pixelSize);
-    label->setPixmap(Symbols::pixmap(symbol, extent, color, label->devicePixelRatioF()));
-    label->setFixedSize(qRound(extent), qRound(extent));
-    label->setProperty("symbol", symbol.toString());
-}
-
-QLabel* symbolLabel(QStringView symbol, qreal pixelSize, const QColor& color)
-{
-    auto* label = new QLabel;
-    setSymbol(label, symbol, pixelSize, color);
-    return label;
 }
 
 // The module's badge, for the confirmation dialog.
@@ -203,7 +188,7 @@ QWidget* ScanView::makeAllCleanView()
 {
     auto* page = new QWidget;
     QVBoxLayout* column = centredColumn(page, 16);
-    add(column, symbolLabel(u"checkmark.seal.fill", 64, Theme::green()));
+    add(column, new SymbolLabel(QStringLiteral("checkmark.seal.fill"), 64, Theme::green()));
     add(column, Theme::makeLabel(QStringLiteral("All Clean!"), Theme::systemFont(26, QFont::Bold, true),
                                  Theme::primary(palette())));
     add(column, Theme::makeLabel(QStringLiteral("Nothing found to clean in this module."),
@@ -219,7 +204,7 @@ QWidget* ScanView::makeCleanedView()
 {
     auto* page = new QWidget;
     QVBoxLayout* column = centredColumn(page, 16);
-    m_cleanedSymbol = symbolLabel(u"checkmark.circle.fill", 72, Theme::green());
+    m_cleanedSymbol = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 72, Theme::green());
     add(column, m_cleanedSymbol);
     m_freedLabel =
         Theme::makeLabel(QString(), Theme::systemFont(26, QFont::Bold, true), Theme::primary(palette()));
@@ -291,9 +276,9 @@ void ScanView::showFailures(const QList<Cleaner::Failure>& failures)
 {
     // A clean that left items behind is no plain success: a warning in place of the check, and the list.
     if (failures.isEmpty())
-        setSymbol(m_cleanedSymbol, u"checkmark.circle.fill", 72, Theme::green());
+        m_cleanedSymbol->setSymbol(QStringLiteral("checkmark.circle.fill"), Theme::green());
     else
-        setSymbol(m_cleanedSymbol, u"exclamationmark.triangle.fill", 72, Theme::orange());
+        m_cleanedSymbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Theme::orange());
     m_failureList->clear();
     for (const Cleaner::Failure& failure : failures) {
         auto* row = new QListWidgetItem(QStringLiteral("%1 — %2").arg(failure.url, failure.message));
@@ -309,7 +294,7 @@ void ScanView::showFailures(const QList<Cleaner::Failure>& failures)
 
 QString ScanView::cleanedSymbol() const
 {
-    return m_cleanedSymbol->property("symbol").toString();
+    return m_cleanedSymbol->symbol();
 }
 
 void ScanView::showProgress()

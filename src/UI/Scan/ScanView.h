@@ -29,6 +29,7 @@ class ElidedLabel;
 class NumericTextLabel;
 class ScanResultsList;
 class ScanViewModel;
+class SymbolLabel;
 
 class ScanView final : public QWidget {
     Q_OBJECT
@@ -106,7 +107,7 @@ private:
     QLabel* m_freedLabel = nullptr;
     QLabel* m_doneLabel = nullptr;
     QLabel* m_failedLabel = nullptr;
-    QLabel* m_cleanedSymbol = nullptr;
+    SymbolLabel* m_cleanedSymbol = nullptr;
     QListWidget* m_failureList = nullptr;
     ScanResultsList* m_results = nullptr;
     QPointer<QMessageBox> m_dialog;
