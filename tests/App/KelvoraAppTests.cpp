@@ -4,11 +4,13 @@
 #include "UI/Scan/ScanViewModel.h"
 #include "UI/Shell/ContentView.h"
 #include "UI/Shell/MenuBarView.h"
+#include "UI/Shell/SettingsView.h"
 
 #include "support/ChildRun.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -86,6 +88,33 @@ TEST(MenuBarExtra, OpenKelvoraBringsTheMainWindowBackAfterItWasClosed)
     EXPECT_EQ(app.mainWindows().first()->objectName(), KelvoraApp::mainWindowIdentifier);
     menuEntry(app, "Open Kelvora")->trigger();
     EXPECT_EQ(app.mainWindows().size(), 1) << "an open window is raised, not doubled";
+}
+
+TEST(SettingsScene, TheSettingsCommandShowsOneSettingsWindow)
+{
+    KelvoraApp app;
+    int made = 0;
+    app.setSettingsScene([&] {
+        ++made;
+        return new SettingsView;
+    });
+    QMainWindow* window = app.openMainWindow();
+    QAction* settings = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        for (QAction* action : menu->menu()->actions())
+            if (action->menuRole() == QAction::PreferencesRole)
+                settings = action;
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    QWidget* settingsWindow = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<SettingsView*>(top) && top->isVisible())
+            settingsWindow = top;
+    ASSERT_NE(settingsWindow, nullptr);
+    settingsWindow->close();
+    settings->trigger();
+    EXPECT_TRUE(settingsWindow->isVisible()) << "the same window opens again";
+    EXPECT_EQ(made, 1);
 }
 
 // "Quit Kelvora" ends the process, run in a child: the test would end with it.
