@@ -41,8 +41,8 @@ void KelvoraApp::addMenuBarExtra()
     m_menuBarExtra->setToolTip(QStringLiteral("Kelvora"));
     m_menuBarExtra->setContextMenu(m_menuBarView.get());
 #ifndef Q_OS_MACOS
-    // A menu-bar extra opens its menu on a plain click; other trays keep the context menu for the other
-    // button.
+    // A menu-bar extra opens its menu on a plain click; a tray opens it only on the secondary button unless
+    // told to.
     connect(m_menuBarExtra.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
