@@ -392,8 +392,9 @@ TEST_F(ScanScreen, CleanedSummaryNamesWhatCouldNotBeRemoved)
         EXPECT_EQ(view.doneCountLabel()->text(), c.done);
         EXPECT_EQ(view.failedCountLabel()->isVisible(), c.missing > 0);
         EXPECT_EQ(view.failureList()->isVisible(), c.missing > 0);
-        if (c.missing > 0)
+        if (c.missing > 0) {
             EXPECT_EQ(view.failedCountLabel()->text(), c.failed);
+        }
         EXPECT_EQ(view.cleanedSymbol(), c.symbol);
 
         // One row per failed item, in item order: its path and the system's reason.

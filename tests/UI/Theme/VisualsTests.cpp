@@ -143,8 +143,9 @@ TEST(Theme, ProminentButtonsKeepTheirWhiteLabelReadable)
         const QColor tint = Theme::color(c.tint);
         const QColor fill = Theme::prominentFill(tint);
         EXPECT_GE(Theme::contrastRatio(Qt::white, fill), 3.0) << tint.name().toStdString();
-        if (!c.keptAsItIs)
+        if (!c.keptAsItIs) {
             EXPECT_LT(Theme::contrastRatio(Qt::white, fill), 3.1) << "darkened no more than needed";
+        }
         EXPECT_EQ(fill == tint, c.keptAsItIs) << tint.name().toStdString();
         // The hue stays the tint's.
         EXPECT_NEAR(fill.hsvHueF(), tint.hsvHueF(), 0.01) << tint.name().toStdString();
