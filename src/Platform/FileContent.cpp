@@ -1,6 +1,8 @@
 #include "Platform/FileContent.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -48,49 +50,115 @@ std::optional<FileSystem::FileStatus> status(const QByteArray& nativePath)
     });
 }
 
+namespace {
+
+// A file opened for reading only while it is the file an earlier status described.
+class SameFile final {
+public:
+    SameFile(const QByteArray& nativePath, const FileSystem::FileStatus& expected) : m_expected(expected)
+    {
+        m_fd = atFolder(nativePath, [](int folder, const char* name) {
+            return folder == -1 ? -1 : ::openat(folder, name, fileFlags);
+        });
+        m_outcome = m_fd < 0 ? Outcome::Unreadable : unchanged() ? Outcome::Read : Outcome::Changed;
+    }
+    ~SameFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SameFile(const SameFile&) = delete;
+    SameFile& operator=(const SameFile&) = delete;
+
+    // Read when it opened as the expected file; else why not.
+    Outcome outcome() const { return m_outcome; }
+    bool unchanged() const
+    {
+        const auto now = FileSystem::statusOf(m_fd);
+        return now && sameFile(*now, m_expected);
+    }
+    void adviseSequential(qint64 offset, qint64 length) const
+    {
+#ifdef POSIX_FADV_SEQUENTIAL
+        ::posix_fadvise(m_fd, offset, length, POSIX_FADV_SEQUENTIAL);
+#else
+        Q_UNUSED(offset)
+        Q_UNUSED(length)
+#endif
+    }
+    // Exactly `length` bytes at `offset` (fewer only at a read error or the end of a file that shrank).
+    qint64 read(char* into, qint64 length, qint64 offset) const
+    {
+        qint64 got = 0;
+        while (got < length) {
+            const ssize_t n = ::pread(m_fd, into + got, size_t(length - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        return got;
+    }
+
+private:
+    const FileSystem::FileStatus& m_expected;
+    int m_fd = -1;
+    Outcome m_outcome = Outcome::Unreadable;
+};
+
+} // namespace
+
 Outcome addToDigest(const QByteArray& nativePath, const FileSystem::FileStatus& expected, qint64 offset,
                     qint64 length, ContentDigest& digest, std::vector<char>& buffer,
                     const std::stop_token& stop)
 {
-    const int fd = atFolder(nativePath, [](int folder, const char* name) {
-        return folder == -1 ? -1 : ::openat(folder, name, fileFlags);
-    });
-    if (fd < 0)
-        return Outcome::Unreadable;
-    auto unchanged = [&] {
-        const auto now = FileSystem::statusOf(fd);
-        return now && sameFile(*now, expected);
-    };
-    if (!unchanged()) {
-        ::close(fd);
-        return Outcome::Changed;
-    }
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, offset, length, POSIX_FADV_SEQUENTIAL);
-#endif
-    Outcome outcome = Outcome::Read;
-    qint64 at = offset;
-    const qint64 end = offset + length;
-    while (at < end) {
-        if (at > offset && stop.stop_requested()) {
-            outcome = Outcome::Cancelled;
-            break;
-        }
-        const ssize_t got =
-            ::pread(fd, buffer.data(), size_t(std::min<qint64>(end - at, qint64(buffer.size()))), off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            outcome = got == 0 ? Outcome::Changed : Outcome::Unreadable; // ended early: it shrank
-            break;
-        }
+    const SameFile file(nativePath, expected);
+    if (file.outcome() != Outcome::Read)
+        return file.outcome();
+    file.adviseSequential(offset, length);
+    for (qint64 at = offset, end = offset + length; at < end;) {
+        if (at > offset && stop.stop_requested())
+            return Outcome::Cancelled;
+        const qint64 wanted = std::min<qint64>(end - at, qint64(buffer.size()));
+        const qint64 got = file.read(buffer.data(), wanted, at);
+        if (got != wanted)
+            return Outcome::Changed; // ended early: it shrank, or cannot be read to its end
         digest.add(buffer.data(), size_t(got));
         at += got;
     }
-    if (outcome == Outcome::Read && !unchanged())
-        outcome = Outcome::Changed;
-    ::close(fd);
-    return outcome;
+    return file.unchanged() ? Outcome::Read : Outcome::Changed;
+}
+
+Comparison compareRanges(const QByteArray& firstPath, const FileSystem::FileStatus& first,
+                         const QByteArray& secondPath, const FileSystem::FileStatus& second, qint64 offset,
+                         qint64 length, std::vector<char>& firstBuffer, std::vector<char>& secondBuffer,
+                         const std::stop_token& stop)
+{
+    const SameFile a(firstPath, first);
+    if (a.outcome() != Outcome::Read)
+        return Comparison::FirstChanged;
+    const SameFile b(secondPath, second);
+    if (b.outcome() != Outcome::Read)
+        return Comparison::SecondChanged;
+    a.adviseSequential(offset, length);
+    b.adviseSequential(offset, length);
+    const qint64 chunk = qint64(std::min(firstBuffer.size(), secondBuffer.size()));
+    for (qint64 at = offset, end = offset + length; at < end;) {
+        if (at > offset && stop.stop_requested())
+            return Comparison::Cancelled;
+        const qint64 wanted = std::min(end - at, chunk);
+        if (a.read(firstBuffer.data(), wanted, at) != wanted)
+            return Comparison::FirstChanged;
+        if (b.read(secondBuffer.data(), wanted, at) != wanted)
+            return Comparison::SecondChanged;
+        if (std::memcmp(firstBuffer.data(), secondBuffer.data(), size_t(wanted)) != 0)
+            return Comparison::Different;
+        at += wanted;
+    }
+    if (!a.unchanged())
+        return Comparison::FirstChanged;
+    return b.unchanged() ? Comparison::Equal : Comparison::SecondChanged;
 }
 
 } // namespace kelvora::FileContent

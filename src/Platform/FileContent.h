@@ -30,4 +30,14 @@ Outcome addToDigest(const QByteArray& nativePath, const FileSystem::FileStatus& 
                     qint64 length, ContentDigest& digest, std::vector<char>& buffer,
                     const std::stop_token& stop);
 
+enum class Comparison { Equal, Different, FirstChanged, SecondChanged, Cancelled };
+
+// Compares `length` bytes of two files from `offset` on, in large sequential reads through the two
+// buffers, each file checked against its status as addToDigest checks it (a file that cannot be read
+// counts as changed). A stop request is honoured between chunks. A difference ends the comparison at once.
+Comparison compareRanges(const QByteArray& firstPath, const FileSystem::FileStatus& first,
+                         const QByteArray& secondPath, const FileSystem::FileStatus& second, qint64 offset,
+                         qint64 length, std::vector<char>& firstBuffer, std::vector<char>& secondBuffer,
+                         const std::stop_token& stop);
+
 } // namespace kelvora::FileContent

@@ -258,6 +258,9 @@ std::shared_ptr<FileWalker::ReadAheadJob> FileWalker::State::takeJob(Folder& par
 
 bool FileWalker::State::wantsToEnter(const Entry& entry) const
 {
+    const Folder& folder = *entry.m_folder;
+    if (folder.plannedEvery && folder.kind(entry.m_index) == Directory::Kind::Folder) // decided already
+        return std::binary_search(folder.candidates.begin(), folder.candidates.end(), entry.m_index);
     if (!entry.isDirectory())
         return false;
     if (options.skipPackageDescendants && entry.m_folder->isPackage(entry.m_index))

@@ -19,7 +19,9 @@ namespace kelvora {
 //
 // The root itself is not yielded; a root that is a link to a folder is entered (it was named on purpose).
 // Memory holds the listings of the folders on the way down, never the whole tree, and only a bounded number
-// of descriptors is open at any depth.
+// of descriptors is open at any depth. Going down costs the same at every depth, also past PATH_MAX: paths
+// share one buffer, and a folder is reached from its parent's (or, on the way back up, its child's)
+// descriptor.
 //
 // Not thread-safe: one walker belongs to one thread.
 class FileWalker final {
@@ -39,10 +41,12 @@ public:
         bool skipHidden = false;
         bool skipPackageDescendants = false;
         bool statInAdvance = false;
-        // Read folders ahead on a small private pool. What the caller sees (entries, order, statuses) is
-        // exactly what the one-thread walk gives, and a folder that the options or `shouldDescend` refuse
-        // is never opened; a folder refused only by skipDescendants() may have been read. Set
-        // statInAdvance too, or every status costs a reopening of its folder.
+        // Read folders ahead on the file walks' pool, the folders the walk meets first first, a bounded
+        // number at a time. What the caller sees (entries, order, statuses) is exactly what the one-thread
+        // walk gives, and a folder that the options or `shouldDescend` refuse is never opened; a folder
+        // refused only by skipDescendants() may have been read, and a listing may be older than the
+        // moment the walk reaches it. Set statInAdvance too, or every status costs a reopening of its
+        // folder. Folders beyond the path limit are read by the walk itself, from their parent.
         bool readAhead = false;
         DescendFilter shouldDescend;
     };

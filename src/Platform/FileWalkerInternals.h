@@ -17,7 +17,7 @@
 namespace kelvora {
 
 // Folders read ahead and not yet taken up; each holds a listing, never a descriptor.
-inline constexpr int readAheadBudget = 512;
+inline constexpr int readAheadBudget = 2048;
 
 #ifdef Q_OS_MACOS
 // Launch Services' answer for a folder (FileWalkerPackagesMac.mm). Thread-safe.
@@ -49,6 +49,7 @@ struct FileWalker::Folder {
     // will enter unless told to skip them, in listing order, and a job for each (null once passed).
     std::vector<quint32> order;
     bool planned = false;
+    bool plannedEvery = false; // every sub-folder decided by the plan, so the walk can take its answer
     std::vector<quint32> candidates;
     std::vector<std::shared_ptr<ReadAheadJob>> jobs;
 

@@ -73,15 +73,18 @@ bool FileWalker::ReadAheadControl::Earlier::operator()(const std::shared_ptr<Rea
 void FileWalker::ReadAheadControl::plan(const std::shared_ptr<ReadAheadControl>& self, Folder& folder)
 {
     folder.planned = true;
+    folder.plannedEvery = true;
     Entry probe;
     probe.m_folder = &folder;
     for (quint32 i = 0; i < folder.slots.size(); ++i) {
         if (folder.kind(i) != Directory::Kind::Folder)
             continue;
 #ifdef Q_OS_MACOS
-        if (skipHidden && !folder.state && !folder.slots[i].statRead)
+        if (skipHidden && !folder.state && !folder.slots[i].statRead) {
+            folder.plannedEvery = false;
             continue; // its hidden flag is not known on this thread: the walker decides when it gets
                       // there
+        }
 #endif
         if ((skipHidden && folder.isHidden(i)) || (skipPackageDescendants && folder.isPackage(i)))
             continue;

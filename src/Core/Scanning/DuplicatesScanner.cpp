@@ -25,7 +25,7 @@ namespace {
 // into, so that a large pair is read by several threads at once while memory stays a few buffers whatever
 // the files' sizes.
 constexpr int hashingThreads = 6;
-constexpr size_t chunkBytes = 512 * 1024;
+constexpr size_t chunkBytes = 256 * 1024;
 constexpr qint64 pieceBytes = 16 * 1048576LL;
 
 // One range of a candidate's content, hashed once by whichever thread claims it first.
@@ -34,8 +34,11 @@ struct Piece {
     std::atomic<int> state{Idle};
     qint64 offset = 0;
     qint64 length = 0;
+    // Compared with the same range of this file instead of hashed, when set.
+    const struct Candidate* against = nullptr;
     // Written by the thread that ran it, read once its state is Done.
     std::optional<QString> digest;
+    FileContent::Comparison comparison = FileContent::Comparison::Different;
     bool cancelled = false;
 };
 
@@ -44,20 +47,26 @@ struct Candidate {
     FileSystem::FileStatus status; // as the walk saw it
     qint64 walkIndex = 0;
     Piece prefix;
-    // The content after the prefix, in pieces; made (under Hashing's lock) once another file of this length
-    // has the same prefix, before that is known to the scan.
+    // Once another file of this length has the same prefix: the first file found with it (the
+    // representative, which has no pieces of its own) and, for every other, the content after the prefix
+    // in pieces, each compared byte for byte with the representative's. Made under Hashing's lock.
+    Candidate* representative = nullptr;
     std::unique_ptr<Piece[]> rest;
     int restPieces = 0;
+    // The content after the prefix hashed in pieces: for the files that differ from the representative,
+    // which may still equal one another. Made by the scan's own thread.
+    std::unique_ptr<Piece[]> hashed;
+    int hashedPieces = 0;
 
     QByteArray nativePath() const { return QFile::encodeName(url); }
-    // The digests of the pieces after the prefix, joined, or nothing when one could not be read.
-    std::optional<QString> restDigest() const
+    // The digests of the hashed pieces, joined, or nothing when one could not be read.
+    std::optional<QString> hashedDigest() const
     {
         QString joined;
-        for (int i = 0; i < restPieces; ++i) {
-            if (!rest[i].digest)
+        for (int i = 0; i < hashedPieces; ++i) {
+            if (!hashed[i].digest)
                 return std::nullopt;
-            joined += *rest[i].digest;
+            joined += *hashed[i].digest;
         }
         return joined;
     }
@@ -65,9 +74,10 @@ struct Candidate {
 
 // Reads candidates on a few threads of the file walks' pool while the walk goes on. The prefix of every file
 // that shares its length is read as soon as a second file of that length is met; the rest of a file only
-// once another file of its length has the same prefix. What is read depends on the files alone, never on
-// timing, so the result is the one-thread finder's. A piece nobody has started is read by the thread that
-// needs it, so waiting never depends on a free pool thread.
+// once another file of its length has the same prefix, compared with the first such file byte for byte.
+// Which files are read depends on the files alone; the groups are the classes of equal content, whichever
+// file was first, so the result is the one-thread finder's. A piece nobody has started is read by the
+// thread that needs it, so waiting never depends on a free pool thread.
 class Hashing final {
 public:
     Hashing(qint64 prefixBytes, std::stop_token stop)
@@ -92,13 +102,29 @@ public:
 
     // Throw Cancelled when a stop came while the file was being read.
     void awaitPrefix(Candidate& candidate) { await(candidate, candidate.prefix); }
-    void awaitRest(Candidate& candidate)
+    // The representative of a candidate whose rest is compared (itself for the representative).
+    Candidate* awaitRest(Candidate& candidate)
     {
         std::unique_lock lock(m_shared->mutex);
         const int pieces = candidate.restPieces;
+        Candidate* representative = candidate.representative;
         lock.unlock();
         for (int i = 0; i < pieces; ++i)
             await(candidate, candidate.rest[i]);
+        return representative;
+    }
+
+    // Hashes the content after the prefix, in pieces on the pool, for candidates that must be told apart.
+    void hashRest(const std::vector<Candidate*>& candidates)
+    {
+        for (Candidate* c : candidates) {
+            c->hashedPieces = cutIntoPieces(*c, c->hashed, nullptr);
+            for (int i = 0; i < c->hashedPieces; ++i)
+                enqueue(*c, c->hashed[i]);
+        }
+        for (Candidate* c : candidates)
+            for (int i = 0; i < c->hashedPieces; ++i)
+                await(*c, c->hashed[i]);
     }
 
 private:
@@ -132,7 +158,7 @@ private:
     // after the scan has ended; it never touches `self` or the candidates once the queue was abandoned.
     static void work(Hashing* self, const std::shared_ptr<Shared>& shared)
     {
-        std::vector<char> buffer(chunkBytes);
+        Buffers buffer;
         std::unique_lock lock(shared->mutex);
         while (!shared->abandoned && !shared->queue.empty()) {
             const Job job = shared->queue.front();
@@ -159,26 +185,43 @@ private:
             }
             int expected = state;
             if (piece.state.compare_exchange_strong(expected, Piece::Queued)) {
-                if (m_ownBuffer.empty())
-                    m_ownBuffer.resize(chunkBytes);
-                claimAndRun(candidate, piece, m_ownBuffer);
+                claimAndRun(candidate, piece, m_ownBuffers);
             }
         }
         if (piece.cancelled)
             throw Cancelled();
     }
 
-    void claimAndRun(Candidate& candidate, Piece& piece, std::vector<char>& buffer)
+    // Each thread's read buffers, made when first needed.
+    struct Buffers {
+        std::vector<char> first, second;
+        std::vector<char>& get(std::vector<char>& buffer)
+        {
+            if (buffer.empty())
+                buffer.resize(chunkBytes);
+            return buffer;
+        }
+    };
+
+    void claimAndRun(Candidate& candidate, Piece& piece, Buffers& buffers)
     {
         int expected = Piece::Queued;
         if (!piece.state.compare_exchange_strong(expected, Piece::Running))
             return;
-        ContentDigest digest;
-        const auto outcome = FileContent::addToDigest(candidate.nativePath(), candidate.status, piece.offset,
-                                                      piece.length, digest, buffer, m_stop);
-        piece.cancelled = outcome == FileContent::Outcome::Cancelled;
-        if (outcome == FileContent::Outcome::Read && piece.length > 0) // an empty read gives no digest
-            piece.digest = digest.hexText();
+        if (piece.against) {
+            piece.comparison = FileContent::compareRanges(
+                piece.against->nativePath(), piece.against->status, candidate.nativePath(), candidate.status,
+                piece.offset, piece.length, buffers.get(buffers.first), buffers.get(buffers.second), m_stop);
+            piece.cancelled = piece.comparison == FileContent::Comparison::Cancelled;
+        } else {
+            ContentDigest digest;
+            const auto outcome =
+                FileContent::addToDigest(candidate.nativePath(), candidate.status, piece.offset, piece.length,
+                                         digest, buffers.get(buffers.first), m_stop);
+            piece.cancelled = outcome == FileContent::Outcome::Cancelled;
+            if (outcome == FileContent::Outcome::Read && piece.length > 0) // an empty read gives no digest
+                piece.digest = digest.hexText();
+        }
         if (&piece == &candidate.prefix)
             prefixRead(candidate);
         piece.state.store(Piece::Done);
@@ -190,40 +233,40 @@ private:
     {
         if (!candidate.prefix.digest || candidate.status.size <= m_prefixBytes)
             return;
-        Candidate* other = nullptr;
         {
             std::lock_guard lock(m_shared->mutex);
             Candidate*& first = m_firstWithPrefix[{candidate.status.size, *candidate.prefix.digest}];
             if (!first) {
                 first = &candidate;
+                candidate.representative = &candidate;
                 return;
             }
-            other = first->rest ? nullptr : first;
-            if (other)
-                cutIntoPieces(*other);
-            cutIntoPieces(candidate);
+            candidate.representative = first;
+            candidate.restPieces = cutIntoPieces(candidate, candidate.rest, first);
         }
-        for (Candidate* c : {other, &candidate})
-            for (int i = 0; c && i < c->restPieces; ++i)
-                enqueue(*c, c->rest[i]);
+        for (int i = 0; i < candidate.restPieces; ++i)
+            enqueue(candidate, candidate.rest[i]);
     }
 
-    void cutIntoPieces(Candidate& candidate) const
+    int cutIntoPieces(const Candidate& candidate, std::unique_ptr<Piece[]>& pieces,
+                      const Candidate* against) const
     {
         const qint64 restBytes = candidate.status.size - m_prefixBytes;
-        candidate.restPieces = int((restBytes + pieceBytes - 1) / pieceBytes);
-        candidate.rest = std::make_unique<Piece[]>(size_t(candidate.restPieces));
-        for (int i = 0; i < candidate.restPieces; ++i) {
-            candidate.rest[i].offset = m_prefixBytes + i * pieceBytes;
-            candidate.rest[i].length = std::min(pieceBytes, candidate.status.size - candidate.rest[i].offset);
+        const int count = int((restBytes + pieceBytes - 1) / pieceBytes);
+        pieces = std::make_unique<Piece[]>(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            pieces[i].offset = m_prefixBytes + i * pieceBytes;
+            pieces[i].length = std::min(pieceBytes, candidate.status.size - pieces[i].offset);
+            pieces[i].against = against;
         }
+        return count;
     }
 
     std::shared_ptr<Shared> m_shared;
     const qint64 m_prefixBytes;
     const std::stop_token m_stop;
     QHash<QPair<qint64, QString>, Candidate*> m_firstWithPrefix; // guarded by m_shared->mutex
-    std::vector<char> m_ownBuffer;                               // the scan thread's
+    Buffers m_ownBuffers;                                        // the scan thread's
 };
 
 // Lists of items keyed by a value, iterated in the order the keys first appeared.
@@ -376,13 +419,46 @@ QList<ScanItem> DuplicatesScanner::scan(const ProgressCallback& progress, std::s
                 addGroup({members.begin(), members.end()}, length);
                 continue;
             }
-            // Equal prefixes do not make equal files: every byte decides before anything is offered.
-            OrderedGroups<QString, const Candidate*> byContent;
+            // Equal prefixes do not make equal files: every byte decides before anything is offered. Each
+            // file was compared with the first one found with this prefix; the files that differ from it
+            // (or all, when it changed) are told apart by their digests.
+            Candidate* representative = nullptr;
+            std::vector<Candidate*> equal;
+            std::vector<Candidate*> others;
+            bool representativeChanged = false;
             for (Candidate* candidate : members) {
-                hashing.awaitRest(*candidate);
-                if (auto rest = candidate->restDigest())
-                    byContent[*rest].push_back(candidate);
+                representative = hashing.awaitRest(*candidate);
+                if (representative == candidate)
+                    continue;
+                bool same = true, dropped = false;
+                for (int i = 0; i < candidate->restPieces; ++i) {
+                    const auto comparison = candidate->rest[i].comparison;
+                    representativeChanged |= comparison == FileContent::Comparison::FirstChanged;
+                    dropped |= comparison == FileContent::Comparison::SecondChanged;
+                    same &= comparison == FileContent::Comparison::Equal;
+                }
+                if (dropped)
+                    continue;
+                (same ? equal : others).push_back(candidate);
             }
+            if (representativeChanged) {
+                others.insert(others.end(), equal.begin(), equal.end()), equal.clear();
+                std::erase(others, representative);
+            } else if (!equal.empty()) {
+                equal.push_back(representative);
+                std::sort(equal.begin(), equal.end(),
+                          [](const Candidate* a, const Candidate* b) { return a->walkIndex < b->walkIndex; });
+                addGroup({equal.begin(), equal.end()}, length);
+            }
+            if (others.size() < 2)
+                continue;
+            std::sort(others.begin(), others.end(),
+                      [](const Candidate* a, const Candidate* b) { return a->walkIndex < b->walkIndex; });
+            hashing.hashRest(others);
+            OrderedGroups<QString, const Candidate*> byContent;
+            for (Candidate* candidate : others)
+                if (auto rest = candidate->hashedDigest())
+                    byContent[*rest].push_back(candidate);
             for (const auto& [whole, group] : byContent.groups())
                 if (group.size() >= 2)
                     addGroup(group, length);

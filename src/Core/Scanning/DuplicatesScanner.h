@@ -5,15 +5,16 @@
 namespace kelvora {
 
 // Finds groups of identical files below `root`: equal length first, then the SHA-256 digest of the first
-// `hashPrefixBytes` bytes, and, for files longer than that, the digest of the whole content, so that two
-// files are only ever offered as copies when every byte agrees. A file that changed while it was read, or
+// `hashPrefixBytes` bytes, and, for files longer than that, the rest of the content (compared byte for
+// byte, or by digests where several files must be told apart), so that two files are only ever offered
+// as copies when every byte agrees. A file that changed while it was read, or
 // since, is left out. Two names of one file (hard links) are one candidate, the name met first. The oldest
 // file of a group is its original (unselected); every other file is pre-selected. Groups come largest
 // saving first, equal savings in walk order; each group's label is its own. Files whose content is not on
 // this disk (evicted to cloud storage) are never read. Progress counts only the copies and their bytes.
 //
-// Files are hashed on a few background threads while the walk goes on; what is found and reported is what
-// the one-thread finder gives. Cancellation is checked at the walk's samples, before each length group and
+// Files are read on a few background threads while the walk goes on, a large file in several pieces at
+// once; what is found and reported is what the one-thread finder gives. Cancellation is checked at the walk's samples, before each length group and
 // between the chunks of a file being read.
 class DuplicatesScanner final : public JunkScanner {
 public:

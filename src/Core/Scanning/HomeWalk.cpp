@@ -5,18 +5,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace kelvora::HomeWalk {
 namespace {
 
 constexpr qint64 sampleEvery = 512;
 
-qsizetype longestExcludedNameLength()
+// The excluded names as the file system spells them: every one is ASCII, so a name read from disk is
+// excluded exactly when its bytes are one of these, and no name needs decoding to be checked.
+const QSet<QByteArray>& excludedNativeNames()
 {
-    qsizetype longest = 0;
-    for (const QString& name : ScanExclusions::dependencyDirNames())
-        longest = std::max(longest, QFile::encodeName(name).size());
-    return longest;
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> encoded;
+        for (const QString& name : ScanExclusions::dependencyDirNames())
+            encoded.insert(QFile::encodeName(name));
+        return encoded;
+    }();
+    return names;
 }
 
 bool isInside(const QByteArray& path, const QByteArray& folder)
@@ -37,8 +43,6 @@ void run(const QString& root, const std::stop_token& stop, const SampleCallback&
     const bool rootInsideLibrary = isInside(rootPath, library);
     const QByteArray libraryName = library.mid(library.lastIndexOf('/') + 1);
 
-    static const qsizetype longestExcludedName = longestExcludedNameLength();
-
     auto isLibrary = [&](const FileWalker::Entry& entry) {
         return rootInsideLibrary || (entry.name() == libraryName && entry.nativePath() == library);
     };
@@ -52,10 +56,8 @@ void run(const QString& root, const std::stop_token& stop, const SampleCallback&
     options.shouldDescend = [&](const FileWalker::Entry& entry) {
         if (isLibrary(entry))
             return false;
-        // Every excluded name is short; most folder names need no conversion at all.
         const QByteArrayView name = entry.name();
-        return name.size() > longestExcludedName ||
-               !ScanExclusions::shouldSkip(QFile::decodeName(name.toByteArray()));
+        return !excludedNativeNames().contains(QByteArray::fromRawData(name.data(), name.size()));
     };
     FileWalker walker(QFile::decodeName(rootPath), std::move(options)); // cleaned, so paths compare
     if (!walker.isValid())

@@ -128,19 +128,25 @@ TEST_F(DuplicatesScannerTest, EveryByteDecidesAndLengthsMustMatch)
     lateDiff[lateDiff.size() - 1] = '!';
     writeFile("same-1", base);
     writeFile("same-2", base);
-    writeFile("late-diff", lateDiff);             // same length and prefix, different end: not a copy
+    writeFile("late-diff", lateDiff); // same length and prefix, different end: not a copy
+    QByteArray otherEnd = base;       // and a pair of their own, whichever is compared first
+    otherEnd[otherEnd.size() - 2] = '?';
+    writeFile("end-1", otherEnd);
+    writeFile("end-2", otherEnd);
     writeFile("shorter", base.left(2 * kPrefix)); // same prefix, other length
     writeFile("short-1", base.left(kPrefix));     // no longer than the prefix: the prefix decides
     writeFile("short-2", base.left(kPrefix));
     writeFile("pair-a", lateDiff.right(2 * kPrefix));
     writeFile("pair-b", lateDiff.right(2 * kPrefix));
     int age = 0;
-    for (const char* name : {"same-1", "same-2", "late-diff", "short-1", "short-2", "pair-a", "pair-b"})
+    for (const char* name :
+         {"same-1", "same-2", "late-diff", "end-1", "end-2", "short-1", "short-2", "pair-a", "pair-b"})
         setModificationTime(QLatin1String(name), 1600000000 + ++age);
 
     const QList<ScanItem> items = scan(scanner());
     EXPECT_EQ(groups(items),
-              (QList<QStringList>{{"pair-a", "pair-b"}, {"same-1", "same-2"}, {"short-1", "short-2"}}));
+              (QList<QStringList>{
+                  {"end-1", "end-2"}, {"pair-a", "pair-b"}, {"same-1", "same-2"}, {"short-1", "short-2"}}));
     // The split group keeps its own label and counts.
     for (const ScanItem& item : items)
         if (item.url.endsWith(QLatin1String("same-2")))
