@@ -171,4 +171,24 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>kelvora::UninstallerAppListModel</name>
+    <message numerus="yes">
+        <source>%n leftover items</source>
+        <translation>
+            <numerusform>%n leftover item</numerusform>
+            <numerusform>%n leftover items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>kelvora::UninstallerView</name>
+    <message numerus="yes">
+        <source>The app and %n leftover items will be moved to Trash.</source>
+        <translation>
+            <numerusform>The app and %n leftover item will be moved to Trash.</numerusform>
+            <numerusform>The app and %n leftover items will be moved to Trash.</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

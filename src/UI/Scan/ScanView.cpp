@@ -28,16 +28,6 @@ namespace kelvora {
 
 namespace {
 
-// A page whose elements stand in one centred column, `spacing` apart.
-QVBoxLayout* centredColumn(QWidget* page, int spacing)
-{
-    auto* column = new QVBoxLayout(page);
-    column->setSpacing(spacing);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addStretch();
-    return column;
-}
-
 void add(QVBoxLayout* column, QWidget* widget)
 {
     column->addWidget(widget, 0, Qt::AlignHCenter);
@@ -126,7 +116,7 @@ ScanView::~ScanView() = default;
 QWidget* ScanView::makeIdleView()
 {
     auto* page = new QWidget;
-    QVBoxLayout* column = centredColumn(page, 22);
+    QVBoxLayout* column = Theme::makeCentredColumn(page, 22);
     add(column, new ModuleHeroIcon(m_module));
     add(column, Theme::makeLabel(title(m_module), Theme::systemFont(30, QFont::Bold, true),
                                  Theme::primary(palette())));
@@ -148,7 +138,7 @@ QWidget* ScanView::makeScanningView()
 {
     const QColor accentColor = Theme::color(accent(m_module));
     auto* page = new QWidget;
-    QVBoxLayout* column = centredColumn(page, 18);
+    QVBoxLayout* column = Theme::makeCentredColumn(page, 18);
     add(column, new ScanningPulse(accentColor));
     QFont heading = Theme::font(Theme::TextStyle::Title2);
     heading.setWeight(QFont::DemiBold);
@@ -175,7 +165,7 @@ QWidget* ScanView::makeScanningView()
 QWidget* ScanView::makeCleaningView()
 {
     auto* page = new QWidget;
-    QVBoxLayout* column = centredColumn(page, 18);
+    QVBoxLayout* column = Theme::makeCentredColumn(page, 18);
     add(column, new Spinner(32));
     QFont heading = Theme::font(Theme::TextStyle::Title2);
     heading.setWeight(QFont::DemiBold);
@@ -187,7 +177,7 @@ QWidget* ScanView::makeCleaningView()
 QWidget* ScanView::makeAllCleanView()
 {
     auto* page = new QWidget;
-    QVBoxLayout* column = centredColumn(page, 16);
+    QVBoxLayout* column = Theme::makeCentredColumn(page, 16);
     add(column, new SymbolLabel(QStringLiteral("checkmark.seal.fill"), 64, Theme::green()));
     add(column, Theme::makeLabel(QStringLiteral("All Clean!"), Theme::systemFont(26, QFont::Bold, true),
                                  Theme::primary(palette())));
@@ -203,7 +193,7 @@ QWidget* ScanView::makeAllCleanView()
 QWidget* ScanView::makeCleanedView()
 {
     auto* page = new QWidget;
-    QVBoxLayout* column = centredColumn(page, 16);
+    QVBoxLayout* column = Theme::makeCentredColumn(page, 16);
     m_cleanedSymbol = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 72, Theme::green());
     add(column, m_cleanedSymbol);
     m_freedLabel =
@@ -331,19 +321,10 @@ void ScanView::requestClean()
     }
     if (m_dialog)
         return;
-    m_dialog = new QMessageBox(this);
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog->setWindowTitle(QStringLiteral("Kelvora"));
-    m_dialog->setIconPixmap(dialogBadge(m_module, m_dialog->devicePixelRatioF()));
-    m_dialog->setStyleSheet(QStringLiteral("QMessageBox { background: #F4F4F4; }"
-                                           "QLabel#qt_msgbox_label { font-weight: 600; min-width: 280px; }"
-                                           "QLabel#qt_msgbox_informativelabel { color: rgba(0,0,0,0.6); }"));
-    m_destructiveButton = m_dialog->addButton(QString(), QMessageBox::DestructiveRole);
-    Theme::styleBorderedButton(m_destructiveButton, Theme::ControlSize::Regular, Theme::red());
-    QPushButton* cancel = m_dialog->addButton(QMessageBox::Cancel);
-    Theme::styleBorderedButton(cancel);
-    m_dialog->setDefaultButton(cancel);
-    m_dialog->setEscapeButton(QMessageBox::Cancel);
+    const Theme::ConfirmationDialog made =
+        Theme::makeConfirmationDialog(this, dialogBadge(m_module, devicePixelRatioF()));
+    m_dialog = made.dialog;
+    m_destructiveButton = made.destructive;
     fillDialog();
     connect(m_dialog, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
         if (button == m_destructiveButton)

@@ -5,6 +5,7 @@
 #include "UI/Shell/FullDiskAccessBanner.h"
 #include "UI/Shell/PlaceholderView.h"
 #include "UI/Scan/ScanView.h"
+#include "UI/Uninstaller/UninstallerView.h"
 #include "UI/Shell/SidebarDelegate.h"
 #include "UI/Theme/SectionedListView.h"
 #include "UI/Theme/Theme.h"
@@ -130,6 +131,7 @@ QWidget* ContentView::makeScreen(std::optional<CleanerModule> module)
     case CleanerModule::duplicates:
         return new ScanView(*module, m_appState);
     case CleanerModule::uninstaller:
+        return new UninstallerView;
     case CleanerModule::maintenance:
     case CleanerModule::iosDevice:
         break;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -563,6 +565,35 @@ void setButtonSymbol(QPushButton* button, QStringView symbol, const QColor& colo
     }
     button->setIcon(QIcon(padded));
     button->setIconSize(QSize(pixelSize + gap, pixelSize));
+}
+
+QVBoxLayout* makeCentredColumn(QWidget* page, int spacing)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch();
+    return column;
+}
+
+ConfirmationDialog makeConfirmationDialog(QWidget* parent, const QPixmap& icon,
+                                          const QString& destructiveText)
+{
+    auto* dialog = new QMessageBox(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Kelvora"));
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setIconPixmap(icon);
+    dialog->setStyleSheet(QStringLiteral("QMessageBox { background: #F4F4F4; }"
+                                         "QLabel#qt_msgbox_label { font-weight: 600; min-width: 280px; }"
+                                         "QLabel#qt_msgbox_informativelabel { color: rgba(0,0,0,0.6); }"));
+    QPushButton* destructive = dialog->addButton(destructiveText, QMessageBox::DestructiveRole);
+    styleBorderedButton(destructive, ControlSize::Regular, red());
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    styleBorderedButton(cancel);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(QMessageBox::Cancel);
+    return {dialog, destructive};
 }
 
 void applyApplicationLook()

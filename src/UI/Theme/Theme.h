@@ -16,9 +16,11 @@
 #include <QRectF>
 
 class QLabel;
+class QMessageBox;
 class QPainter;
 class QPalette;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace kelvora::Theme {
@@ -118,6 +120,20 @@ void setButtonSymbol(QPushButton* button, QStringView symbol, const QColor& colo
 // A label in a text style and colour (a foreground level or a named colour).
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 void setLabelColor(QLabel* label, const QColor& color);
+
+// The layout of a page whose elements stand in one column in its middle, `spacing` apart: add them
+// centred, then a closing stretch.
+QVBoxLayout* makeCentredColumn(QWidget* page, int spacing);
+
+// A confirmation dialog, window-modal once opened and deleted when closed: `icon` beside its texts, the
+// destructive choice in red, and Cancel, which is the default and what Escape presses. The caller fills
+// the texts, connects to the buttons and opens it.
+struct ConfirmationDialog {
+    QMessageBox* dialog = nullptr;
+    QPushButton* destructive = nullptr;
+};
+ConfirmationDialog makeConfirmationDialog(QWidget* parent, const QPixmap& icon,
+                                          const QString& destructiveText = QString());
 
 // The light palette and font every window uses.
 void applyApplicationLook();

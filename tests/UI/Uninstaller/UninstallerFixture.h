@@ -6,11 +6,17 @@
 #include "UI/Uninstaller/UninstallerViewModel.h"
 
 #include "fixtures/PlistFixtures.h"
+#include "Platform/Bundle.h"
 #include "Platform/Paths.h"
 #include "Platform/RunningApplications.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,9 +178,46 @@ protected:
         settle(vm);
     }
 
-    static QString trashed(const QString& path)
+    // An identifier that no other test process uses: running applications are read machine-wide, and
+    // tests run side by side.
+    static QString uniqueIdentifier(const QString& stem)
     {
-        return Paths::trashFolder() + "/files/" + path.section('/', -1);
+        return stem + QStringLiteral(".pid") + QString::number(QCoreApplication::applicationPid());
+    }
+
+    // Puts a long-running program in place of the bundle's executable and starts it, so that the bundle
+    // counts as a running application until the process ends.
+    static void startFrom(QProcess& process, const QString& bundle)
+    {
+        const QString executable =
+            bundle + QStringLiteral("/Contents/MacOS/") + QFileInfo(bundle).completeBaseName();
+        QFile::remove(executable);
+        ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), executable));
+        process.start(executable, {QStringLiteral("60")});
+        ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+        const std::optional<QString> id = Bundle::identifierOfBundle(bundle);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return id && RunningApplications::bundleIdentifiers().contains(*id); }));
+    }
+
+    // Where the Trash keeps what was at `original`, found by its record (items of one name get other
+    // names there); empty when nothing from there is in the Trash.
+    static QString trashed(const QString& original)
+    {
+        const QString trash = Paths::trashFolder();
+        // Qt writes the path as it is, the freedesktop way percent-encodes it: either may be there.
+        const QByteArray raw = QFile::encodeName(original);
+        const QList<QByteArray> wanted{"Path=" + raw, "Path=" + raw.toPercentEncoding("/")};
+        const QDir info(trash + QStringLiteral("/info"));
+        for (const QString& record : info.entryList({QStringLiteral("*.trashinfo")}, QDir::Files)) {
+            QFile file(info.filePath(record));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            if (lines.contains(wanted[0]) || lines.contains(wanted[1]))
+                return trash + QStringLiteral("/files/") + record.chopped(int(qstrlen(".trashinfo")));
+        }
+        return {};
     }
 
     QString m_system;

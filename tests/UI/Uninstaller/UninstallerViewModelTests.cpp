@@ -197,20 +197,15 @@ TEST_F(UninstallerViewModelTest, LeftoversStayWhenTheBundleDidNotGoToTheTrash)
 
 TEST_F(UninstallerViewModelTest, ARunningApplicationIsNeverRemoved)
 {
-    const QString id = QStringLiteral("org.example.Busy");
+    const QString id = uniqueIdentifier(QStringLiteral("org.example.Busy"));
     const QString bundle = app(m_system, "Busy", id);
     threeLeftovers(id);
     app(m_system, "Nameless", std::nullopt);
-    const QString executable = bundle + "/Contents/MacOS/Busy";
-    QFile::remove(executable);
-    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), executable));
 
     const auto vm = model();
     scanAndSettle(*vm);
     QProcess process;
-    process.start(executable, {QStringLiteral("60")});
-    ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RunningApplications::bundleIdentifiers().contains(id); }));
+    startFrom(process, bundle);
 
     const auto named = [&](const QString& name) {
         for (const InstalledApp& a : vm->apps())
