@@ -1,10 +1,11 @@
 #include "UI/Shell/ContentView.h"
 
 #include "App/AppState.h"
+#include "UI/Maintenance/MaintenanceView.h"
+#include "UI/Scan/ScanView.h"
 #include "UI/Shell/DashboardView.h"
 #include "UI/Shell/FullDiskAccessBanner.h"
 #include "UI/Shell/PlaceholderView.h"
-#include "UI/Scan/ScanView.h"
 #include "UI/Uninstaller/UninstallerView.h"
 #include "UI/Shell/SidebarDelegate.h"
 #include "UI/Theme/SectionedListView.h"
@@ -133,6 +134,7 @@ QWidget* ContentView::makeScreen(std::optional<CleanerModule> module)
     case CleanerModule::uninstaller:
         return new UninstallerView;
     case CleanerModule::maintenance:
+        return new MaintenanceView;
     case CleanerModule::iosDevice:
         break;
     }

@@ -23,13 +23,7 @@ DashboardView::DashboardView(AppState& appState, VolumeQuery volumeQuery, QWidge
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scrollArea = new QScrollArea;
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The window background shows through the scroll area.
-    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scrollArea->viewport()->setAutoFillBackground(false);
+    m_scrollArea = Theme::makeScrollArea();
     outer->addWidget(m_scrollArea);
 
     auto* content = new QWidget;

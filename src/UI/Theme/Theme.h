@@ -20,6 +20,7 @@ class QMessageBox;
 class QPainter;
 class QPalette;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -137,5 +138,8 @@ ConfirmationDialog makeConfirmationDialog(QWidget* parent, const QPixmap& icon,
 
 // The light palette and font every window uses.
 void applyApplicationLook();
+
+// A frameless vertical scroll area that lets the window background show through, for a screen's content.
+QScrollArea* makeScrollArea();
 
 } // namespace kelvora::Theme

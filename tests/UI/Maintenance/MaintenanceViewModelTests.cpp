@@ -1,13 +1,13 @@
 #include "UI/Maintenance/MaintenanceViewModel.h"
 
-#include "fixtures/FakeTools.h"
 #include "fixtures/PlistFixtures.h"
+#include "MaintenanceFixture.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
-#include "support/TempHome.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -29,11 +29,6 @@ bool finishes(const QFuture<void>& future, int milliseconds = 30000)
     return QTest::qWaitFor([&] { return future.isFinished(); }, milliseconds);
 }
 
-QByteArray labelled(const QString& label)
-{
-    return xmlPlist("<dict>" + stringEntry(QStringLiteral("Label"), label) + "</dict>");
-}
-
 QStringList labelsOf(const QList<LaunchAgent>& agents)
 {
     QStringList labels;
@@ -48,30 +43,16 @@ std::optional<TaskState> stateOf(const MaintenanceViewModel& model, MaintenanceT
     return it == model.taskStates().end() ? std::nullopt : std::optional<TaskState>(*it);
 }
 
-class MaintenanceViewModelTest : public TempHome {
+class MaintenanceViewModelTest : public MaintenanceFixture {
 protected:
-    void SetUp() override
-    {
-        TempHome::SetUp();
-        m_userFolder = makeDir(QStringLiteral("Library/LaunchAgents"));
-        m_systemAgents = makeScratchDir(QStringLiteral("SystemAgents"));
-        m_systemDaemons = makeScratchDir(QStringLiteral("SystemDaemons"));
-        m_runner = m_tools.addTool(QStringLiteral("osascript"));
-        m_launchctl = m_tools.addTool(QStringLiteral("launchctl"));
-    }
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
-
     std::unique_ptr<MaintenanceViewModel> makeModel(std::chrono::milliseconds launchctlLimit = 30s) const
     {
-        return std::make_unique<MaintenanceViewModel>(
-            m_runner, m_launchctl, LaunchAgentsScanner(m_systemAgents, m_systemDaemons), launchctlLimit);
+        return makeViewModel(launchctlLimit);
     }
 
     QString userAgent(const QString& fileName, const QString& label) const
     {
-        const QString file = m_userFolder + QLatin1Char('/') + fileName;
-        writeBytes(file, labelled(label));
-        return file;
+        return addAgent(m_userFolder, fileName, label);
     }
 
     // The record the current listing holds for `label`.
@@ -83,21 +64,6 @@ protected:
         ADD_FAILURE() << "not listed: " << label.toStdString();
         return LaunchAgent({}, {}, {}, LaunchAgent::Domain::user);
     }
-
-    static bool inTrash(const QString& fileName)
-    {
-        return FileSystem::exists(Paths::trashFolder() + QStringLiteral("/files/") + fileName,
-                                  FileSystem::Links::DoNotFollow);
-    }
-
-    int launchctlRuns() const { return int(m_tools.invocations(QStringLiteral("launchctl")).size()); }
-
-    FakeTools m_tools;
-    QString m_userFolder;
-    QString m_systemAgents;
-    QString m_systemDaemons;
-    QString m_runner;
-    QString m_launchctl;
 };
 
 } // namespace
@@ -197,7 +163,7 @@ TEST_F(MaintenanceViewModelTest, ATaskRunAgainGoesBackToRunningThenToItsNewOutco
 TEST_F(MaintenanceViewModelTest, LoadingPublishesTheWholeListing)
 {
     userAgent(QStringLiteral("b.plist"), QStringLiteral("beta"));
-    writeBytes(m_systemDaemons + QStringLiteral("/a.plist"), labelled(QStringLiteral("alpha")));
+    addAgent(m_systemDaemons, QStringLiteral("a.plist"), QStringLiteral("alpha"));
     const auto model = makeModel();
     QSignalSpy changed(model.get(), &MaintenanceViewModel::agentsChanged);
     ASSERT_TRUE(finishes(model->loadAgents()));
@@ -207,8 +173,8 @@ TEST_F(MaintenanceViewModelTest, LoadingPublishesTheWholeListing)
 
 TEST_F(MaintenanceViewModelTest, ASystemAgentOrDaemonIsNeverRemoved)
 {
-    writeBytes(m_systemAgents + QStringLiteral("/sa.plist"), labelled(QStringLiteral("sa")));
-    writeBytes(m_systemDaemons + QStringLiteral("/sd.plist"), labelled(QStringLiteral("sd")));
+    addAgent(m_systemAgents, QStringLiteral("sa.plist"), QStringLiteral("sa"));
+    addAgent(m_systemDaemons, QStringLiteral("sd.plist"), QStringLiteral("sd"));
     const auto model = makeModel();
     ASSERT_TRUE(finishes(model->loadAgents()));
     const QList<LaunchAgent> before = model->agents();
@@ -268,7 +234,7 @@ TEST_F(MaintenanceViewModelTest, RemovingAUserAgentUnloadsItMovesItsFileToTheTra
 TEST_F(MaintenanceViewModelTest, ALinkInTheFolderGoesToTheTrashAndItsTargetStays)
 {
     const QString target = makeScratchDir(QStringLiteral("elsewhere")) + QStringLiteral("/real.plist");
-    writeBytes(target, labelled(QStringLiteral("linked")));
+    addAgent(QFileInfo(target).path(), QStringLiteral("real.plist"), QStringLiteral("linked"));
     const QString link = m_userFolder + QStringLiteral("/linked.plist");
     ASSERT_TRUE(QFile::link(target, link));
     const auto model = makeModel();
@@ -298,11 +264,11 @@ TEST_F(MaintenanceViewModelTest, AFileGoneBeforeTheRemovalIsOnlyListedAgain)
 TEST_F(MaintenanceViewModelTest, OnlyAUserAgentsOwnFileIsRemoved)
 {
     const QString outside = makeScratchDir(QStringLiteral("outside")) + QStringLiteral("/victim.plist");
-    writeBytes(outside, labelled(QStringLiteral("victim")));
+    addAgent(QFileInfo(outside).path(), QStringLiteral("victim.plist"), QStringLiteral("victim"));
     const QString nested = m_userFolder + QStringLiteral("/sub/nested.plist");
-    writeBytes(nested, labelled(QStringLiteral("nested")));
+    addAgent(QFileInfo(nested).path(), QStringLiteral("nested.plist"), QStringLiteral("nested"));
     const QString escaping = m_userFolder + QStringLiteral("/../escape.plist");
-    writeBytes(escaping, labelled(QStringLiteral("escape")));
+    addAgent(QFileInfo(escaping).path(), QStringLiteral("escape.plist"), QStringLiteral("escape"));
     const QString folder = makeDir(QStringLiteral("Library/LaunchAgents/folder.plist"));
     writeBytes(folder + QStringLiteral("/inside"), "x");
     const QString fifo = m_userFolder + QStringLiteral("/pipe.plist");

@@ -1,11 +1,11 @@
 #include "App/AppState.h"
 #include "App/KelvoraApp.h"
+#include "UI/Maintenance/MaintenanceView.h"
 #include "UI/Scan/ScanView.h"
 #include "UI/Scan/ScanViewModel.h"
 #include "UI/Shell/ContentView.h"
 #include "UI/Shell/DashboardView.h"
 #include "UI/Shell/ModuleCard.h"
-#include "UI/Shell/PlaceholderView.h"
 #include "UI/Shell/SidebarDelegate.h"
 #include "UI/Shell/StorageOverviewCard.h"
 
@@ -172,9 +172,7 @@ TEST_F(Shell, SidebarAndAppStateFollowEachOtherAndEveryChangeBuildsANewScreen)
 
     clickSidebarRow(*m_view, CleanerModule::maintenance);
     EXPECT_EQ(state.selectedModule(), CleanerModule::maintenance);
-    auto* placeholder = qobject_cast<PlaceholderView*>(m_view->detailScreen());
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->module(), CleanerModule::maintenance);
+    EXPECT_NE(qobject_cast<MaintenanceView*>(m_view->detailScreen()), nullptr);
 
     const QList<std::optional<CleanerModule>> sequence{
         CleanerModule::iosDevice, CleanerModule::uninstaller, std::nullopt,
