@@ -1,5 +1,6 @@
 #include "Core/Scanning/AppInventoryScanner.h"
 
+#include "Platform/BackgroundPool.h"
 #include "Platform/Bundle.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
@@ -8,6 +9,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace kelvora {
 namespace {
@@ -78,6 +83,96 @@ bool sameLocation(const QString& a, const QString& b)
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
+InstalledApp measure(const QString& bundle)
+{
+    const QString fileName = bundle.section(QLatin1Char('/'), -1);
+    const qint64 size = FileSizeCalculator::totalSize(bundle);
+    std::optional<QString> identifier = Bundle::identifierOfBundle(bundle);
+    QList<ScanItem> leftovers = identifier ? leftoversOf(*identifier) : QList<ScanItem>();
+    return InstalledApp(bundle, fileName.chopped(kAppExtension.size()), std::move(identifier), size,
+                        std::move(leftovers));
+}
+
+// The bundles of one root, measured a few at a time: most are small, so one after another the scan would
+// wait on the disk once per bundle. Helpers on the walks' pool take the next unclaimed bundle until none is
+// left or the scan is abandoned. The scanning thread takes the results in listing order and measures
+// itself any bundle nobody has claimed yet, so it only ever waits for a measurement already running.
+class ParallelMeasurements final : public std::enable_shared_from_this<ParallelMeasurements> {
+public:
+    explicit ParallelMeasurements(QStringList bundles)
+        : m_bundles(std::move(bundles)), m_claimed(size_t(m_bundles.size()), false),
+          m_results(size_t(m_bundles.size()))
+    {
+    }
+
+    void startHelpers()
+    {
+        const qsizetype helpers =
+            std::min<qsizetype>(FileSystem::backgroundThreadCount(), m_bundles.size() - 1);
+        for (qsizetype i = 0; i < helpers; ++i)
+            FileSystem::runInBackground([self = shared_from_this()] { self->help(); });
+    }
+
+    InstalledApp take(qsizetype index)
+    {
+        const size_t slot = size_t(index);
+        std::unique_lock lock(m_mutex);
+        while (!m_results[slot]) {
+            if (!m_claimed[slot]) {
+                m_claimed[slot] = true;
+                lock.unlock();
+                InstalledApp app = measure(m_bundles[index]);
+                lock.lock();
+                m_results[slot] = std::move(app);
+                break;
+            }
+            m_done.wait(lock);
+        }
+        return std::move(*m_results[slot]);
+    }
+
+    // Not wanted (the program's own bundle): nobody starts measuring it from now on.
+    void skip(qsizetype index)
+    {
+        std::lock_guard lock(m_mutex);
+        m_claimed[size_t(index)] = true;
+    }
+
+    // The scan ends: helpers finish the bundle they hold and take no other.
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+    }
+
+private:
+    void help()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            while (m_next < m_bundles.size() && m_claimed[size_t(m_next)])
+                ++m_next;
+            if (m_abandoned || m_next >= m_bundles.size())
+                return;
+            const qsizetype index = m_next++;
+            m_claimed[size_t(index)] = true;
+            lock.unlock();
+            InstalledApp app = measure(m_bundles[index]);
+            lock.lock();
+            m_results[size_t(index)] = std::move(app);
+            m_done.notify_all();
+        }
+    }
+
+    const QStringList m_bundles;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::vector<bool> m_claimed;
+    std::vector<std::optional<InstalledApp>> m_results;
+    qsizetype m_next = 0; // every bundle before it is claimed
+    bool m_abandoned = false;
+};
+
 } // namespace
 
 QStringList AppInventoryScanner::defaultRoots()
@@ -108,20 +203,28 @@ QList<InstalledApp> AppInventoryScanner::scanApps(const ProgressCallback& progre
         const auto entries = FileSystem::listDirectory(root, true);
         if (!entries)
             continue;
+        QStringList bundles;
         for (const QString& entry : *entries) {
             const QString fileName = entry.section(QLatin1Char('/'), -1);
-            if (!fileName.endsWith(kAppExtension) || fileName.size() == kAppExtension.size())
+            if (fileName.endsWith(kAppExtension) && fileName.size() > kAppExtension.size())
+                bundles.append(entry);
+        }
+        const auto measurements = std::make_shared<ParallelMeasurements>(bundles);
+        measurements->startHelpers();
+        for (qsizetype i = 0; i < bundles.size(); ++i) {
+            if (stop.stop_requested()) {
+                measurements->abandon();
+                throw Cancelled{};
+            }
+            const QString& entry = bundles[i];
+            if (sameLocation(entry, m_ownBundle)) {
+                measurements->skip(i);
                 continue;
-            throwIfCancelled(stop);
-            if (sameLocation(entry, m_ownBundle))
-                continue;
+            }
             report(entry);
-            const qint64 size = FileSizeCalculator::totalSize(entry);
-            std::optional<QString> identifier = Bundle::identifierOfBundle(entry);
-            QList<ScanItem> leftovers = identifier ? leftoversOf(*identifier) : QList<ScanItem>();
-            apps.append(InstalledApp(entry, fileName.chopped(kAppExtension.size()), std::move(identifier),
-                                     size, std::move(leftovers)));
-            bytes += size;
+            InstalledApp app = measurements->take(i);
+            bytes += app.sizeInBytes;
+            apps.append(std::move(app));
             report(entry);
         }
     }
