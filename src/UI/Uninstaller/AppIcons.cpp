@@ -1,17 +1,21 @@
 #include "UI/Uninstaller/AppIcons.h"
 
 #include <QFileInfo>
+#include <QIcon>
 
 namespace kelvora {
 
-QIcon AppIcons::icon(const QString& bundlePath)
+QPixmap AppIcons::pixmap(const QString& bundlePath, int extent, qreal devicePixelRatio)
 {
-    // The provider touches the disk and the icon theme: too slow to ask at every paint of a row.
-    if (const QIcon* cached = m_cache.object(bundlePath))
+    // The provider touches the disk and the icon theme, and scaling an icon is not free either: neither
+    // belongs in every paint of a row.
+    const QString key = QStringLiteral("%1@%2x%3").arg(bundlePath).arg(extent).arg(devicePixelRatio);
+    if (const QPixmap* cached = m_cache.object(key))
         return *cached;
-    auto* found = new QIcon(m_provider.icon(QFileInfo(bundlePath)));
-    const QIcon result = *found;
-    m_cache.insert(bundlePath, found);
+    auto* drawn =
+        new QPixmap(m_provider.icon(QFileInfo(bundlePath)).pixmap(QSize(extent, extent), devicePixelRatio));
+    const QPixmap result = *drawn;
+    m_cache.insert(key, drawn);
     return result;
 }
 

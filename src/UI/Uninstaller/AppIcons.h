@@ -1,22 +1,23 @@
 #pragma once
 
-// The system's icons of the files at applications' paths, each looked up once while the owner lives.
-// GUI thread only.
+// The system's icons of the files at applications' paths, each looked up and drawn once per size while the
+// owner lives. GUI thread only.
 
 #include <QCache>
 #include <QFileIconProvider>
-#include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace kelvora {
 
 class AppIcons final {
 public:
-    QIcon icon(const QString& bundlePath);
+    // The icon of the bundle at `bundlePath`, `extent` logical pixels square.
+    QPixmap pixmap(const QString& bundlePath, int extent, qreal devicePixelRatio);
 
 private:
     QFileIconProvider m_provider;
-    QCache<QString, QIcon> m_cache{2048};
+    QCache<QString, QPixmap> m_cache{4096};
 };
 
 } // namespace kelvora

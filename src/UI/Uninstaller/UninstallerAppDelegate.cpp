@@ -51,7 +51,10 @@ void UninstallerAppDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
     const QRectF content = row.adjusted(padding, 0, -padding, 0);
     const QRectF iconRect(content.left(), content.center().y() - iconSize / 2.0, iconSize, iconSize);
-    m_icons.icon(index.data(UninstallerAppListModel::PathRole).toString()).paint(painter, iconRect.toRect());
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(
+        iconRect.topLeft(),
+        m_icons.pixmap(index.data(UninstallerAppListModel::PathRole).toString(), iconSize, dpr));
 
     const QColor primary = selected ? QColor(Qt::white) : Theme::primary(palette);
     const QColor secondary = selected ? Theme::withOpacity(Qt::white, 0.85) : Theme::secondary(palette);

@@ -156,19 +156,23 @@ QWidget* UninstallerDetail::makeContent()
 
 void UninstallerDetail::present(const std::optional<InstalledApp>& app, bool running, bool leftoversShared)
 {
+    // The same application again (the search changed, say): only whether it runs is asked anew, and the
+    // list is left as it stands, so typing in the search field does not rebuild it at every letter.
+    const bool same = app && m_app && *app == *m_app && leftoversShared == m_leftoversShared;
     m_app = app;
+    m_leftoversShared = leftoversShared;
     if (!app) {
         m_pages->setCurrentWidget(m_placeholder);
         return;
     }
-    const qreal dpr = devicePixelRatioF();
-    QPixmap icon = m_icons.icon(app->url).pixmap(QSize(headerIconSize, headerIconSize), dpr);
-    m_icon->setPixmap(icon);
+    m_running->setVisible(running);
+    m_uninstall->setEnabled(!running);
+    if (same)
+        return;
+    m_icon->setPixmap(m_icons.pixmap(app->url, headerIconSize, devicePixelRatioF()));
     m_name->setText(app->name);
     m_identifier->setText(app->bundleID.value_or(app->url));
-    m_running->setVisible(running);
     m_size->setText(formattedBytes(app->totalSize()));
-    m_uninstall->setEnabled(!running);
     fillList(*app, leftoversShared);
     m_pages->setCurrentWidget(m_content);
 }

@@ -63,6 +63,7 @@ private:
 
     AppIcons& m_icons;
     std::optional<InstalledApp> m_app;
+    bool m_leftoversShared = false;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_placeholder = nullptr;
     QWidget* m_content = nullptr;

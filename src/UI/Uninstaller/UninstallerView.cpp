@@ -246,8 +246,7 @@ void UninstallerView::requestUninstall()
     if (!app || m_dialog || m_viewModel->isRunning(*app))
         return;
     const Theme::ConfirmationDialog made = Theme::makeConfirmationDialog(
-        this, m_icons->icon(app->url).pixmap(QSize(48, 48), devicePixelRatioF()),
-        QStringLiteral("Move to Trash"));
+        this, m_icons->pixmap(app->url, 48, devicePixelRatioF()), QStringLiteral("Move to Trash"));
     m_dialog = made.dialog;
     m_moveToTrash = made.destructive;
     m_dialog->setText(QStringLiteral("Uninstall %1?").arg(app->name));
