@@ -15,6 +15,8 @@
 #include "UI/Scan/ScanView.h"
 #include "UI/Scan/ScanViewModel.h"
 
+#include "BenchRoot.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,23 +49,6 @@ constexpr int viewWidth = 880;
 constexpr int viewHeight = 720;
 
 using Clock = std::chrono::steady_clock;
-
-// Points HOME, TMPDIR and XDG_* at a fresh folder of the bench's own before Qt reads any of them: the view
-// model and the icon lookups must never see the user's real home.
-std::string makeRoot()
-{
-    const char* parent = std::getenv("TMPDIR");
-    std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/kelvora-bench-list-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    for (const char* name : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-        ::setenv(name, pattern.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return pattern;
-}
 
 // Findings the way a scanner gives them, each a real small file in the bench's folder (the icon of a row
 // is looked up from the file itself): grouped runs per category, mixed sizes, names with and without
@@ -317,7 +302,7 @@ void printSummary()
 
 int main(int argc, char** argv)
 {
-    const std::string root = makeRoot();
+    const std::string root = bench::makeScreenBenchRoot("list");
     // The offscreen platform warns about every window size hint; those lines would bury the table.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (!message.contains(QLatin1String("propagateSizeHints")))
