@@ -72,8 +72,9 @@ QWidget* UninstallerDetail::makePlaceholder()
         Qt::AlignHCenter);
     QLabel* description = Theme::makeLabel(QStringLiteral("Pick an app to see its size and leftover files."),
                                            Theme::font(Theme::TextStyle::Body), Theme::secondary(palette()));
+    // One line: it fits the pane's least width, and a wrapped label under a centring layout gets the
+    // height of one line and loses the rest.
     description->setAlignment(Qt::AlignHCenter);
-    description->setWordWrap(true);
     column->addWidget(description, 0, Qt::AlignHCenter);
     column->addStretch();
     return page;

@@ -104,6 +104,15 @@ TEST_F(UninstallerViewTest, StartsIdleScansWithThePathShownAndLoadsWithNothingSe
     EXPECT_EQ(view.shownPage(), view.loadedView());
     EXPECT_EQ(listed(view), QStringList{"Editor"});
     EXPECT_TRUE(view.detail()->showsPlaceholder());
+    QCoreApplication::processEvents();
+    bool described = false;
+    for (const QLabel* label : view.detail()->placeholder()->findChildren<QLabel*>()) {
+        if (label->text() == QLatin1String("Pick an app to see its size and leftover files.")) {
+            described = true;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())); // all of it
+        }
+    }
+    EXPECT_TRUE(described);
     EXPECT_GE(view.appList()->width(), UninstallerView::listMinimumWidth);
     EXPECT_GE(view.detail()->width(), UninstallerDetail::minimumWidth);
 }
