@@ -296,7 +296,7 @@ void FileWalker::State::enter(const Entry& entry)
     auto folder = std::make_unique<Folder>();
     folder->pathRoundTrips = entry.roundTrips();
     folder->depth = parent.depth + 1;
-    if (readAhead) {
+    if (readAhead && parent.readsAhead()) { // its place in the walk's order, as long as it is needed
         folder->order = parent.order;
         folder->order.push_back(entry.m_index);
     }

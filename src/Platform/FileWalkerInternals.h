@@ -57,6 +57,9 @@ struct FileWalker::Folder {
     ~Folder();
 
     QByteArrayView path() const;
+    // Whether its sub-folders are read ahead: beyond the path limit a folder is opened from its parent's
+    // descriptor by the walk itself, since reading it by path would cost a descent from the top each time.
+    bool readsAhead() const;
 
     QByteArrayView name(quint32 index) const { return listing[qsizetype(index)].bytes(); }
     const char* cName(quint32 index) const { return listing[qsizetype(index)].name; }

@@ -63,6 +63,11 @@ void FileWalker::ReadAheadControl::stop()
         m_filterUsers.wait(users);
 }
 
+bool FileWalker::Folder::readsAhead() const
+{
+    return path().size() + NAME_MAX + 2 < PATH_MAX;
+}
+
 bool FileWalker::ReadAheadControl::Earlier::operator()(const std::shared_ptr<ReadAheadJob>& a,
                                                        const std::shared_ptr<ReadAheadJob>& b) const
 {
@@ -93,9 +98,7 @@ void FileWalker::ReadAheadControl::plan(const std::shared_ptr<ReadAheadControl>&
             continue;
         folder.candidates.push_back(i);
     }
-    // Beyond the path limit a folder is opened from its parent's descriptor by the walk itself: reading it
-    // ahead by path would cost a descent from the top each time.
-    if (folder.candidates.empty() || folder.path().size() + NAME_MAX + 2 >= PATH_MAX)
+    if (folder.candidates.empty() || !folder.readsAhead())
         return;
     folder.jobs.reserve(folder.candidates.size());
     for (const quint32 index : folder.candidates)
