@@ -9,6 +9,12 @@
 // 2. Refiltering while typing in the search field with 1 000 applications listed: each keystroke through
 //    the view model and the screen (list refilled, detail refilled, both repainted), offscreen.
 //
+// Build it optimised, outside the test build:
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORA_BUILD_TESTS=OFF
+//   cmake --build build-bench --target bench_Uninstaller
+// and run it on a quiet machine: the scan's lead comes from measuring on several threads at once, which
+// a machine busy with other work takes away from it before it takes anything from du.
+//
 // The fixture is made once in FIXTURE_FOLDER (default /tmp/kelvora-bench/uninstaller; outside the
 // repository) and reused while its stamp matches. This program points HOME at the fixture's home.
 
@@ -25,11 +31,14 @@
 #include <QListView>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace kelvora;
 
@@ -114,20 +123,37 @@ void makeFixture(const QString& root)
 struct Timing {
     double best = 0;
     double median = 0;
+    double cpu = 0; // median processor time of a run, all threads and child processes
 };
+
+double processorSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
 
 template <typename Run> Timing time(int runs, Run run)
 {
     run(); // warm-up
     std::vector<double> seconds;
+    std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        const double cpuBefore = processorSeconds();
         timer.start();
         run();
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        cpu.push_back(processorSeconds() - cpuBefore);
     }
     std::sort(seconds.begin(), seconds.end());
-    return {seconds.front(), seconds[seconds.size() / 2]};
+    std::sort(cpu.begin(), cpu.end());
+    return {seconds.front(), seconds[seconds.size() / 2], cpu[cpu.size() / 2]};
 }
 
 void benchScan(const QString& root, int runs)
@@ -157,14 +183,18 @@ void benchScan(const QString& root, int runs)
     for (const QByteArray& line : duOutput.split('\n'))
         duBytes += line.split('\t').first().toLongLong();
 
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        std::printf("Load average over the last minute: %.1f, on %d hardware threads\n", load[0],
+                    QThread::idealThreadCount());
     std::printf(
         "Inventory scan: %lld applications, %lld bundle and leftover paths, %d runs after a warm-up\n",
         static_cast<long long>(apps.size()), static_cast<long long>(measured.size()), runs);
-    std::printf("  %-28s %10s %10s %16s\n", "", "best", "median", "bytes");
-    std::printf("  %-28s %8.1f ms %8.1f ms %16lld\n", "scanApps", ours.best * 1e3, ours.median * 1e3,
-                static_cast<long long>(ourBytes));
-    std::printf("  %-28s %8.1f ms %8.1f ms %16lld\n", "du -s (same paths)", peer.best * 1e3,
-                peer.median * 1e3, static_cast<long long>(duBytes));
+    std::printf("  %-28s %10s %10s %12s %16s\n", "", "best", "median", "processor", "bytes");
+    std::printf("  %-28s %8.1f ms %8.1f ms %9.1f ms %16lld\n", "scanApps", ours.best * 1e3, ours.median * 1e3,
+                ours.cpu * 1e3, static_cast<long long>(ourBytes));
+    std::printf("  %-28s %8.1f ms %8.1f ms %9.1f ms %16lld\n", "du -s (same paths)", peer.best * 1e3,
+                peer.median * 1e3, peer.cpu * 1e3, static_cast<long long>(duBytes));
     std::printf("  du / scanApps on medians: %.2fx\n\n", peer.median / ours.median);
 }
 
