@@ -62,6 +62,15 @@ QModelIndex SectionedListView::moveCursor(CursorAction cursorAction, Qt::Keyboar
     return target.isValid() ? target : current;
 }
 
+void SectionedListView::keyboardSearch(const QString& search)
+{
+    const QPersistentModelIndex before = currentIndex();
+    QListView::keyboardSearch(search);
+    // The current row must stay where the focus ring can show it.
+    if (isHeading(currentIndex()))
+        selectionModel()->setCurrentIndex(before, QItemSelectionModel::NoUpdate);
+}
+
 QItemSelectionModel::SelectionFlags SectionedListView::selectionCommand(const QModelIndex& index,
                                                                         const QEvent* event) const
 {

@@ -163,6 +163,12 @@ TEST_F(Shell, SidebarHeadingsAreNotItems)
         EXPECT_EQ(state.selectedModule(), step.selected) << QKeySequence(step.key).toString().toStdString();
         EXPECT_EQ(sidebarSelection(*m_view), step.selected);
     }
+
+    // Typing a name that a heading starts with ("S" for "Speed" after "Uninstaller") passes the heading.
+    clickSidebarRow(*m_view, CleanerModule::uninstaller);
+    QTest::keyClick(sidebar, Qt::Key_S);
+    EXPECT_FALSE(sidebar->model()->data(sidebar->currentIndex(), SidebarDelegate::IsSectionRole).toBool());
+    EXPECT_TRUE(state.selectedModule());
 }
 
 TEST_F(Shell, SidebarAndAppStateFollowEachOtherAndEveryChangeBuildsANewScreen)
