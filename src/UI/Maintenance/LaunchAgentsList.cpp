@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <utility>
 
@@ -41,9 +42,15 @@ LaunchAgentsList::LaunchAgentsList(LaunchAgentsModel& model, QWidget* parent)
 
 void LaunchAgentsList::fitToRows()
 {
-    const int rows = m_model.rowCount();
-    // The last row draws no divider, so its line is left out.
-    setFixedHeight(rows == 0 ? 0 : rows * LaunchAgentDelegate::rowHeight() - 1);
+    // Every row in full, the last one's empty divider line too: a row cut by a pixel would make the view
+    // scroll by a whole row to show it.
+    setFixedHeight(m_model.rowCount() * LaunchAgentDelegate::rowHeight());
+    verticalScrollBar()->setValue(0);
+}
+
+void LaunchAgentsList::scrollTo(const QModelIndex&, ScrollHint)
+{
+    // Every row is always in view; the screen's own scroll area follows the current row.
 }
 
 std::optional<QRect> LaunchAgentsList::trashButtonRect(int row) const

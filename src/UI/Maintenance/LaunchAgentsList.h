@@ -22,6 +22,8 @@ public:
     LaunchAgentsModel& agentsModel() const { return m_model; }
     // Where the trash button of a row is drawn, in viewport coordinates; none on a row without one.
     std::optional<QRect> trashButtonRect(int row) const;
+    // Does nothing: every row is in view, so the list never scrolls itself.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     // The user asked to remove the agent of this row (always a user agent's row).
