@@ -156,8 +156,9 @@ TEST_P(ChildProcessTest, ReportsExitStatusAndDeathBySignal)
         const QString tool = tools.addScript("ender", c.script);
         const ChildProcess::Result result = runIn(GetParam(), optionsFor(tool));
         EXPECT_EQ(result.crashed, c.crashed);
-        if (!c.crashed)
+        if (!c.crashed) {
             EXPECT_EQ(result.exitCode, c.exitCode);
+        }
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.succeeded(), c.exitCode == 0 && !c.crashed);
     }

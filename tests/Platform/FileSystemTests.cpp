@@ -90,10 +90,10 @@ TEST(FileSystemNames, HiddenAndRoundTrip)
     EXPECT_TRUE(isHiddenName("."));
     EXPECT_FALSE(isHiddenName("visible.txt"));
     EXPECT_FALSE(isHiddenName(""));
-    for (const QByteArray name : {QByteArray("plain"), QByteArray("caf\xc3\xa9"), QByteArray("line\nfeed"),
+    for (const QByteArray& name : {QByteArray("plain"), QByteArray("caf\xc3\xa9"), QByteArray("line\nfeed"),
                                   QByteArray("\xf0\x9f\x98\x80")})
         EXPECT_TRUE(roundTrips(name)) << name.toStdString();
-    for (const QByteArray name : {QByteArray("bad\xff"), QByteArray("\xc3"), QByteArray("\xed\xa0\x80")})
+    for (const QByteArray& name : {QByteArray("bad\xff"), QByteArray("\xc3"), QByteArray("\xed\xa0\x80")})
         EXPECT_FALSE(roundTrips(name)) << name.toHex().toStdString();
 }
 

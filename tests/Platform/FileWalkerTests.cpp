@@ -230,8 +230,9 @@ TEST_F(FileWalkerTest, NamesStayBytesAndBadOnesDoNotRoundTrip)
     while (const auto* entry = walker.next()) {
         const QByteArray relative = entry->nativePath().mid(root.size() + 1);
         roundTrips.insert(relative, entry->roundTrips());
-        if (entry->roundTrips())
+        if (entry->roundTrips()) {
             EXPECT_EQ(QFile::encodeName(entry->path()), entry->nativePath());
+        }
         EXPECT_TRUE(entry->status().has_value()) << relative.toStdString();
     }
     const QMap<QByteArray, bool> expected{{"with space", true},    {"line\nfeed", true},

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <memory>
 #include <sys/stat.h>
 
@@ -106,8 +108,9 @@ TEST_P(PropertyListFormats, TopLevelNeedNotBeADictionary)
 }
 
 INSTANTIATE_TEST_SUITE_P(XmlAndBinary, PropertyListFormats,
-                         ::testing::Values(PlistFormat::Xml, PlistFormat::Binary),
-                         [](const auto& info) { return info.param == PlistFormat::Xml ? "Xml" : "Binary"; });
+                         ::testing::Values(PlistFormat::Xml, PlistFormat::Binary), [](const auto& param) {
+                             return param.param == PlistFormat::Xml ? "Xml" : "Binary";
+                         });
 
 TEST(PropertyList, KeyedArchiveReferencesAreNotIntegers)
 {
@@ -216,10 +219,17 @@ QByteArray nestedXml(int depth)
 std::optional<QVariant> readOnSmallStack(const QByteArray& bytes)
 {
     std::optional<QVariant> result;
-    std::unique_ptr<QThread> thread(QThread::create([&] { result = PropertyList::fromBytes(bytes); }));
+    // Handed back through an atomic as well: QThread::wait orders it too, but inside Qt, out of the
+    // thread sanitizer's sight.
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        result = PropertyList::fromBytes(bytes);
+        done.store(true, std::memory_order_release);
+    }));
     thread->setStackSize(512 * 1024);
     thread->start();
     thread->wait();
+    EXPECT_TRUE(done.load(std::memory_order_acquire));
     return result;
 }
 

@@ -2,7 +2,11 @@
 
 #include "Platform/Translations.h"
 
+#ifdef KELVORA_TEST_WIDGETS
 #include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
 #include <QByteArray>
 #include <QDir>
 #include <QLocale>
@@ -100,7 +104,12 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {
+#ifdef KELVORA_TEST_WIDGETS
         QApplication app(argc, argv);
+#else
+        // Platform, Core and view-model tests need no widgets: they run as the console program would.
+        QCoreApplication app(argc, argv);
+#endif
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // As the application does, so that counted texts read as the user sees them.
         kelvora::Translations::install();

@@ -4,9 +4,10 @@
 
 namespace kelvora {
 
-LaunchAgent::LaunchAgent(QString url, QString label, std::optional<QString> program, Domain domain)
-    : id(QUuid::createUuid()), url(std::move(url)), label(std::move(label)), program(std::move(program)),
-      domain(domain)
+LaunchAgent::LaunchAgent(QString fileUrl, QString agentLabel, std::optional<QString> agentProgram,
+                         Domain agentDomain)
+    : id(QUuid::createUuid()), url(std::move(fileUrl)), label(std::move(agentLabel)),
+      program(std::move(agentProgram)), domain(agentDomain)
 {
 }
 

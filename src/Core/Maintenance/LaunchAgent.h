@@ -22,7 +22,7 @@ struct LaunchAgent {
     std::optional<QString> program;
     Domain domain = Domain::user;
 
-    LaunchAgent(QString url, QString label, std::optional<QString> program, Domain domain);
+    LaunchAgent(QString fileUrl, QString agentLabel, std::optional<QString> agentProgram, Domain agentDomain);
 
     // Only the user's own agents may be removed.
     bool removable() const { return domain == Domain::user; }

@@ -4,10 +4,10 @@
 
 namespace kelvora {
 
-InstalledApp::InstalledApp(QString url, QString name, std::optional<QString> bundleID, qint64 sizeInBytes,
-                           QList<ScanItem> leftovers)
-    : id(QUuid::createUuid()), url(std::move(url)), name(std::move(name)), bundleID(std::move(bundleID)),
-      sizeInBytes(sizeInBytes), leftovers(std::move(leftovers))
+InstalledApp::InstalledApp(QString appUrl, QString appName, std::optional<QString> appBundleID,
+                           qint64 appSize, QList<ScanItem> appLeftovers)
+    : id(QUuid::createUuid()), url(std::move(appUrl)), name(std::move(appName)),
+      bundleID(std::move(appBundleID)), sizeInBytes(appSize), leftovers(std::move(appLeftovers))
 {
 }
 

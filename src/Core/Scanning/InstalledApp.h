@@ -20,8 +20,8 @@ struct InstalledApp {
     qint64 sizeInBytes = 0;
     QList<ScanItem> leftovers;
 
-    InstalledApp(QString url, QString name, std::optional<QString> bundleID, qint64 sizeInBytes,
-                 QList<ScanItem> leftovers);
+    InstalledApp(QString appUrl, QString appName, std::optional<QString> appBundleID, qint64 appSize,
+                 QList<ScanItem> appLeftovers);
 
     // The bundle's size plus every leftover's, summed on each call.
     qint64 totalSize() const;

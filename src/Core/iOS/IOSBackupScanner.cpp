@@ -11,11 +11,11 @@
 
 namespace kelvora {
 
-IOSBackup::IOSBackup(QString url, QString deviceName, std::optional<QString> productVersion,
-                     std::optional<QDateTime> lastBackupDate, qint64 sizeInBytes)
-    : id(QUuid::createUuid()), url(std::move(url)), deviceName(std::move(deviceName)),
-      productVersion(std::move(productVersion)), lastBackupDate(std::move(lastBackupDate)),
-      sizeInBytes(sizeInBytes)
+IOSBackup::IOSBackup(QString backupUrl, QString backupDeviceName, std::optional<QString> backupProductVersion,
+                     std::optional<QDateTime> backupDate, qint64 backupSize)
+    : id(QUuid::createUuid()), url(std::move(backupUrl)), deviceName(std::move(backupDeviceName)),
+      productVersion(std::move(backupProductVersion)), lastBackupDate(std::move(backupDate)),
+      sizeInBytes(backupSize)
 {
 }
 

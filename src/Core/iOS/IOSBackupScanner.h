@@ -23,8 +23,8 @@ struct IOSBackup {
     std::optional<QDateTime> lastBackupDate;
     qint64 sizeInBytes = 0;
 
-    IOSBackup(QString url, QString deviceName, std::optional<QString> productVersion,
-              std::optional<QDateTime> lastBackupDate, qint64 sizeInBytes);
+    IOSBackup(QString backupUrl, QString backupDeviceName, std::optional<QString> backupProductVersion,
+              std::optional<QDateTime> backupDate, qint64 backupSize);
 };
 
 // A stateless scanner made for one scan. `scan` blocks for the whole measurement (backups can be tens of

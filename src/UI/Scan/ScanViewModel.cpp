@@ -10,12 +10,18 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QThreadPool>
 
+#include <atomic>
 #include <utility>
 
 namespace kelvora {
 namespace {
 
 constexpr double progressIntervalSeconds = 0.1;
+
+// Qt hands a queued call over under its own lock, which the thread sanitizer cannot see in an
+// uninstrumented Qt. This counter states the same ordering in our own code: bumped before each post,
+// read first thing when the call runs, so the sanitizer checks what the call reads against that order.
+std::atomic<quint64> postedCalls{0};
 
 } // namespace
 
@@ -30,9 +36,11 @@ void ScanViewModel::post(const QPointer<ScanViewModel>& target, quint64 generati
 {
     // The application object is the context, never the view model: the worker must not touch a pointer to
     // an object that may be gone. The weak pointer is only read back on the GUI thread.
+    postedCalls.fetch_add(1, std::memory_order_release);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [target, generation, update = std::move(update)] {
+            postedCalls.load(std::memory_order_acquire);
             if (target && target->m_generation == generation)
                 update(*target);
         },

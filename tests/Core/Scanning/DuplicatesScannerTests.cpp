@@ -148,9 +148,11 @@ TEST_F(DuplicatesScannerTest, EveryByteDecidesAndLengthsMustMatch)
               (QList<QStringList>{
                   {"end-1", "end-2"}, {"pair-a", "pair-b"}, {"same-1", "same-2"}, {"short-1", "short-2"}}));
     // The split group keeps its own label and counts.
-    for (const ScanItem& item : items)
-        if (item.url.endsWith(QLatin1String("same-2")))
+    for (const ScanItem& item : items) {
+        if (item.url.endsWith(QLatin1String("same-2"))) {
             EXPECT_EQ(item.category, QStringLiteral("same-1 \u2014 2 copies, 12 KB each"));
+        }
+    }
 }
 
 TEST_F(DuplicatesScannerTest, LengthBoundaryAndEmptyFiles)

@@ -294,8 +294,9 @@ TEST_F(SystemJunkScannerTest, UnreadableEntriesCountNothing)
     QStringList urls;
     for (const ScanItem& item : items) {
         urls.append(item.url);
-        if (item.url == path("Library/Caches/org.example.Tool"))
+        if (item.url == path("Library/Caches/org.example.Tool")) {
             EXPECT_EQ(item.sizeInBytes, allocatedSize(readable));
+        }
     }
     EXPECT_TRUE(urls.contains(path("Library/Caches/org.example.Tool")));
     EXPECT_TRUE(urls.contains(m_trash)) << "an unreadable location must not end the scan";

@@ -108,7 +108,7 @@ TEST_F(IOSMediaManagerTest, ListsFoldersWithEntriesInListingOrder)
     m_afc.addFile("/DCIM/EXTRA.PLIST/A.JPG");
     m_afc.addFile("/DCIM/folder.plist/B.JPG");
 
-    for (const QByteArray prompt : {QByteArray(), QByteArray("afc:/ > ")}) {
+    for (const QByteArray& prompt : {QByteArray(), QByteArray("afc:/ > ")}) {
         m_afc.setPrompt(prompt);
         const QList<IOSMediaFolder> folders = manager().listMedia(kUdid);
         ASSERT_EQ(folderNames(folders), QStringList({"100APPLE", "102APPLE", "EXTRA.PLIST"}))
@@ -171,7 +171,7 @@ TEST_F(IOSMediaManagerTest, ReadsNamesFromTheToolsOutput)
     int index = 0;
     for (const auto& [output, names] : cases) {
         FakeTools canned(QStringLiteral("canned%1").arg(++index));
-        canned.addTool(QStringLiteral("afcclient"), FakeAnswer{output});
+        canned.addTool(QStringLiteral("afcclient"), FakeAnswer{output, {}});
         const QList<IOSMediaFolder> folders = IOSMediaManager({canned.folder()}).listMedia(kUdid);
         QStringList expectedFolders;
         for (const QString& name : names)
@@ -283,7 +283,7 @@ TEST_F(IOSMediaManagerTest, UnverifiableDeletesCountAsStillPresent)
 
     // A listing that reports an error proves nothing either, also when a prompt stands before the error.
     m_afc.setConnectedDevice(kUdid.toUtf8());
-    for (const QByteArray prompt : {QByteArray(), QByteArray("afc:/ > ")}) {
+    for (const QByteArray& prompt : {QByteArray(), QByteArray("afc:/ > ")}) {
         m_afc.setPrompt(prompt);
         EXPECT_EQ(manager().deleteFiles({QStringLiteral("/DCIM/999MISSING/IMG_0002.JPG")}, kUdid),
                   QStringList({"/DCIM/999MISSING/IMG_0002.JPG"}))

@@ -81,10 +81,11 @@ TEST(Dashboard, GridColumnsFollowTheWidth)
     for (int i = 0; i < cards.size(); ++i) {
         EXPECT_EQ(cards[i]->module(), allCleanerModules[static_cast<size_t>(i)]);
         EXPECT_EQ(cards[i]->width(), cards[0]->width());
-        if (i % columns)
+        if (i % columns) {
             EXPECT_EQ(cards[i]->x() - cards[i - 1]->x(), cards[0]->width() + 16);
-        else if (i)
+        } else if (i) {
             EXPECT_GT(cards[i]->y(), cards[i - 1]->y());
+        }
     }
 
     // A scroll bar takes none of the grid's width.
