@@ -52,12 +52,12 @@ protected:
     // A connected device answering every key ideviceinfo is asked for.
     void connect(const QStringList& udids, int delayMilliseconds = 0)
     {
-        FakeAnswer list{udids.join('\n').toUtf8() + '\n'};
+        FakeAnswer list{udids.join('\n').toUtf8() + '\n', {}};
         list.delayMilliseconds = delayMilliseconds;
         m_tools.addTool("idevice_id", list);
         m_tools.addTool("ideviceinfo");
         for (const QString& udid : udids)
-            m_tools.addAnswer("ideviceinfo", {"-u", udid, "-k", "DeviceName"}, {("Phone " + udid).toUtf8()});
+            m_tools.addAnswer("ideviceinfo", {"-u", udid, "-k", "DeviceName"}, {("Phone " + udid).toUtf8(), {}});
     }
     QString makeBackup(const QString& name) const
     {
