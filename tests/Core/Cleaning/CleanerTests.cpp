@@ -396,8 +396,9 @@ TEST_F(CleanerTest, ActsOnThePathAsGivenNotOnItsTidiedText)
         EXPECT_TRUE(exists(outsideVictim));
         EXPECT_FALSE(exists(plain));
         EXPECT_EQ(exists(trashed(QStringLiteral("file"))), moveToTrash);
-        if (moveToTrash)
+        if (moveToTrash) {
             ASSERT_TRUE(QFile::remove(trashed(QStringLiteral("file"))));
+        }
     }
 }
 
