@@ -109,8 +109,9 @@ TEST_F(MaintenanceViewTest, TaskCardsStandSideBySideWhileTheWidthHoldsColumnsOf2
         QList<int> rows;
         for (MaintenanceTask task : allMaintenanceTasks) {
             const QRect card = view.taskCard(task)->geometry();
-            if (c.width >= 240 + 2 * 28)
+            if (c.width >= 240 + 2 * 28) {
                 EXPECT_GE(card.width(), 240);
+            }
             if (!rows.contains(card.top()))
                 rows.append(card.top());
         }
