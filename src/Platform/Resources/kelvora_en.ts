@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>kelvora::IOSMediaSection</name>
+    <message numerus="yes">
+        <source>%n files selected</source>
+        <translation>
+            <numerusform>%n file selected</numerusform>
+            <numerusform>%n files selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete %n files from %1?</source>
+        <translation>
+            <numerusform>Delete %n file from %1?</numerusform>
+            <numerusform>Delete %n files from %1?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>kelvora::IOSMediaTreeModel</name>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>kelvora::IOSMediaViewModel</name>
     <message numerus="yes">
         <source>Deleting %n files…</source>

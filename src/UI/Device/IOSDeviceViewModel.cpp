@@ -1,12 +1,10 @@
 #include "UI/Device/IOSDeviceViewModel.h"
 
+#include "Platform/Tasks.h"
 #include "Platform/Trash.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QThreadPool>
 
 namespace kelvora {
 namespace {
@@ -44,11 +42,9 @@ std::optional<IOSDevice> IOSDeviceViewModel::firstDevice() const
 QFuture<void> IOSDeviceViewModel::load()
 {
     const QFuture<void> detection = refreshDevices();
-    QFuture<void> backups = scanBackups();
+    const QFuture<void> backups = scanBackups();
     // Both run already; the result waits for the detection, then for the scan.
-    return QFuture<void>(detection)
-        .then(QCoreApplication::instance(), [backups] { return backups; })
-        .unwrap();
+    return QFuture<void>(detection).then([backups] { return backups; }).unwrap();
 }
 
 QFuture<void> IOSDeviceViewModel::refreshDevices()
@@ -58,15 +54,14 @@ QFuture<void> IOSDeviceViewModel::refreshDevices()
         return m_detection;
     setDetecting(true);
     const QPointer<IOSDeviceViewModel> self(this);
-    m_detection = QtConcurrent::run(QThreadPool::globalInstance(), [tools = m_toolDirectories] {
-                      return IOSDeviceManager(tools).detect();
-                  }).then(QCoreApplication::instance(), [self](IOSDeviceManager::DetectionResult result) {
-        if (!self)
-            return;
-        self->m_deviceResult = std::move(result);
-        Q_EMIT self->deviceResultChanged();
-        self->setDetecting(false);
-    });
+    m_detection = Tasks::detached([tools = m_toolDirectories] { return IOSDeviceManager(tools).detect(); },
+                                  [self](IOSDeviceManager::DetectionResult result) {
+                                      if (!self)
+                                          return;
+                                      self->m_deviceResult = std::move(result);
+                                      Q_EMIT self->deviceResultChanged();
+                                      self->setDetecting(false);
+                                  });
     return m_detection;
 }
 
@@ -75,15 +70,14 @@ QFuture<void> IOSDeviceViewModel::scanBackups()
     const quint64 generation = ++m_backupGeneration;
     setScanningBackups(true);
     const QPointer<IOSDeviceViewModel> self(this);
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [] { return IOSBackupScanner().scan([](const ScanProgress&) {}); })
-        .then(QCoreApplication::instance(), [self, generation](QList<IOSBackup> found) {
-            if (!self || self->m_backupGeneration != generation)
-                return;
-            self->m_backups = std::move(found);
-            Q_EMIT self->backupsChanged();
-            self->setScanningBackups(false);
-        });
+    return Tasks::detached([] { return IOSBackupScanner().scan([](const ScanProgress&) {}); },
+                           [self, generation](QList<IOSBackup> found) {
+                               if (!self || self->m_backupGeneration != generation)
+                                   return;
+                               self->m_backups = std::move(found);
+                               Q_EMIT self->backupsChanged();
+                               self->setScanningBackups(false);
+                           });
 }
 
 QFuture<void> IOSDeviceViewModel::deleteBackup(const IOSBackup& backup)

@@ -3,12 +3,10 @@
 #include "Core/Scanning/ScanModel.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/Paths.h"
+#include "Platform/Tasks.h"
 #include "Platform/Translations.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QThreadPool>
 
 #include <exception>
 #include <utility>
@@ -74,19 +72,19 @@ QFuture<void> IOSMediaViewModel::list(const QString& udid)
     setSelection({});
 
     const QPointer<IOSMediaViewModel> self(this);
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [manager = m_manager, udid, stop = m_listingStop.get_token()] {
-                                 Outcome<QList<IOSMediaFolder>> outcome;
-                                 try {
-                                     outcome.value = manager.listMedia(udid, stop);
-                                 } catch (const Cancelled&) {
-                                     outcome.cancelled = true;
-                                 } catch (...) {
-                                     outcome.failure = describe(std::current_exception());
-                                 }
-                                 return outcome;
-                             })
-        .then(QCoreApplication::instance(), [self, generation, udid](Outcome<QList<IOSMediaFolder>> outcome) {
+    return Tasks::detached(
+        [manager = m_manager, udid, stop = m_listingStop.get_token()] {
+            Outcome<QList<IOSMediaFolder>> outcome;
+            try {
+                outcome.value = manager.listMedia(udid, stop);
+            } catch (const Cancelled&) {
+                outcome.cancelled = true;
+            } catch (...) {
+                outcome.failure = describe(std::current_exception());
+            }
+            return outcome;
+        },
+        [self, generation, udid](Outcome<QList<IOSMediaFolder>> outcome) {
             // Only the newest listing, of the device still shown, is ever kept.
             if (!self || self->m_generation != generation || self->m_udid != udid || outcome.cancelled)
                 return;
@@ -125,40 +123,38 @@ QFuture<void> IOSMediaViewModel::deleteSelected(QString udid)
     setStatusMessage(tr("Deleting %n files…", nullptr, Translations::count(count)));
 
     const QPointer<IOSMediaViewModel> self(this);
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [manager = m_manager, paths, udid] {
-                                 Outcome<QStringList> outcome;
-                                 try {
-                                     outcome.value = manager.deleteFiles(paths, udid);
-                                 } catch (...) {
-                                     outcome.failure = describe(std::current_exception());
-                                 }
-                                 return outcome;
-                             })
-        .then(QCoreApplication::instance(),
-              [self, udid, count](Outcome<QStringList> outcome) -> QFuture<void> {
-                  if (!self)
-                      return QtFuture::makeReadyFuture();
-                  // Another device took the section meanwhile: neither this outcome nor a new listing of
-                  // the old device belongs there.
-                  if (self->m_udid != udid) {
-                      self->setWorking(false);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  if (outcome.value) {
-                      const qsizetype failed = outcome.value->size();
-                      self->setStatusMessage(
-                          failed == 0 ? tr("Deleted %n files.", nullptr, Translations::count(count))
-                                      : tr("Deleted %n files, %1 failed.", nullptr,
-                                           Translations::count(count - failed))
-                                            .arg(failed));
-                  } else {
-                      self->setStatusMessage(outcome.failure);
-                  }
-                  self->setWorking(false);
-                  return self->list(udid);
-              })
-        .unwrap();
+    return Tasks::detached(
+        [manager = m_manager, paths, udid] {
+            Outcome<QStringList> outcome;
+            try {
+                outcome.value = manager.deleteFiles(paths, udid);
+            } catch (...) {
+                outcome.failure = describe(std::current_exception());
+            }
+            return outcome;
+        },
+        [self, udid, count](Outcome<QStringList> outcome) -> QFuture<void> {
+            if (!self)
+                return QtFuture::makeReadyFuture();
+            // Another device took the section meanwhile: neither this outcome nor a new listing of the old
+            // device belongs there.
+            if (self->m_udid != udid) {
+                self->setWorking(false);
+                return QtFuture::makeReadyFuture();
+            }
+            if (outcome.value) {
+                const qsizetype failed = outcome.value->size();
+                self->setStatusMessage(
+                    failed == 0
+                        ? tr("Deleted %n files.", nullptr, Translations::count(count))
+                        : tr("Deleted %n files, %1 failed.", nullptr, Translations::count(count - failed))
+                              .arg(failed));
+            } else {
+                self->setStatusMessage(outcome.failure);
+            }
+            self->setWorking(false);
+            return self->list(udid);
+        });
 }
 
 QFuture<void> IOSMediaViewModel::exportSelected(QString udid)
@@ -172,19 +168,19 @@ QFuture<void> IOSMediaViewModel::exportSelected(QString udid)
     setStatusMessage(tr("Exporting %n files to Downloads…", nullptr, Translations::count(count)));
 
     const QPointer<IOSMediaViewModel> self(this);
-    return QtConcurrent::run(QThreadPool::globalInstance(),
-                             [manager = m_manager, files, udid, destination] {
-                                 qsizetype failed = 0;
-                                 for (const IOSMediaFile& file : files) {
-                                     try {
-                                         manager.exportFile(file, udid, destination);
-                                     } catch (...) {
-                                         ++failed;
-                                     }
-                                 }
-                                 return failed;
-                             })
-        .then(QCoreApplication::instance(), [self, udid, count](qsizetype failed) {
+    return Tasks::detached(
+        [manager = m_manager, files, udid, destination] {
+            qsizetype failed = 0;
+            for (const IOSMediaFile& file : files) {
+                try {
+                    manager.exportFile(file, udid, destination);
+                } catch (...) {
+                    ++failed;
+                }
+            }
+            return failed;
+        },
+        [self, udid, count](qsizetype failed) {
             if (!self)
                 return;
             if (self->m_udid == udid)

@@ -1,11 +1,11 @@
 #include "UI/Shell/ContentView.h"
 
 #include "App/AppState.h"
+#include "UI/Device/IOSDeviceView.h"
 #include "UI/Maintenance/MaintenanceView.h"
 #include "UI/Scan/ScanView.h"
 #include "UI/Shell/DashboardView.h"
 #include "UI/Shell/FullDiskAccessBanner.h"
-#include "UI/Shell/PlaceholderView.h"
 #include "UI/Uninstaller/UninstallerView.h"
 #include "UI/Shell/SidebarDelegate.h"
 #include "UI/Theme/SectionedListView.h"
@@ -131,15 +131,15 @@ QWidget* ContentView::makeScreen(std::optional<CleanerModule> module)
     case CleanerModule::largeFiles:
     case CleanerModule::duplicates:
         return new ScanView(*module, m_appState);
+    case CleanerModule::iosDevice:
+        return new IOSDeviceView(m_deviceToolDirectories);
     case CleanerModule::uninstaller:
         return new UninstallerView;
     case CleanerModule::maintenance:
         return new MaintenanceView;
-    case CleanerModule::iosDevice:
-        break;
     }
-    // Until their own screens exist.
-    return new PlaceholderView(*module);
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 void ContentView::showScreen(std::optional<CleanerModule> module)

@@ -5,6 +5,7 @@
 // banner on top and below it the selected module's screen, or the dashboard when none is selected.
 // Every change of the selection discards the shown screen (with its view model) and builds a new one.
 
+#include "Core/iOS/IOSTools.h"
 #include "Core/Modules.h"
 
 #include <QPointer>
@@ -38,6 +39,9 @@ public:
     QWidget* bannerArea() const { return m_bannerArea; }
     FullDiskAccessBanner* banner() const { return m_banner; }
 
+    // Where the device screen looks for the libimobiledevice tools; for screens built from then on.
+    void setDeviceToolDirectories(QStringList folders) { m_deviceToolDirectories = std::move(folders); }
+
     // The modules of each sidebar section, in order.
     static const QList<std::pair<QString, QList<CleanerModule>>>& sections();
 
@@ -55,6 +59,7 @@ private:
     QVBoxLayout* m_detailLayout = nullptr;
     QPointer<QWidget> m_screen;
     bool m_syncing = false;
+    QStringList m_deviceToolDirectories = IOSTools::defaultToolDirectories();
 };
 
 } // namespace kelvora
