@@ -107,7 +107,7 @@ TEST(Gallery, MainWindowOnTheDashboard)
     ContentView view(state);
     view.resize(1100, 720);
     saveToGallery(view, QStringLiteral("window-dashboard"));
-    state.setSelectedModule(CleanerModule::maintenance);
+    state.setSelectedModule(CleanerModule::iosDevice);
     saveToGallery(view, QStringLiteral("window-placeholder"));
 }
 
