@@ -279,7 +279,10 @@ void FileWalker::State::enter(const Entry& entry)
             for (int phase = job->phase.load(); phase != ReadAheadJob::Done; phase = job->phase.load())
                 job->phase.wait(phase);
             std::unique_ptr<Folder> folder = job->take();
-            readAhead->wake(readAhead); // budget given back
+            // Workers that stopped at the budget start again once half of it is free, not for every
+            // folder taken: starting one costs the walk a wake-up.
+            if (readAhead->inFlight.load() <= readAheadBudget / 2)
+                readAhead->wake(readAhead);
             if (folder) {
                 adopt(std::move(folder), name);
                 return;
