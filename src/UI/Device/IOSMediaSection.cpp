@@ -199,6 +199,10 @@ void IOSMediaSection::showSelection()
     const auto count = Translations::count(m_viewModel->selection().size());
     m_selectedLabel->setText(tr("%n files selected", nullptr, count));
     const bool enabled = count > 0 && !m_viewModel->working();
+    // A disabled button gives its focus to the next widget in the chain, far down the screen; the keyboard
+    // stays with the files instead.
+    if (!enabled && (m_exportButton->hasFocus() || m_deleteButton->hasFocus()))
+        m_tree->setFocus(Qt::OtherFocusReason);
     m_exportButton->setEnabled(enabled);
     m_deleteButton->setEnabled(enabled);
 }

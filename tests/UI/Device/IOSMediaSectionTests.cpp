@@ -154,6 +154,7 @@ TEST_F(CameraRollSection, ExportByKeyboardDisablesTheActionsWhileItRuns)
     EXPECT_TRUE(section.viewModel().working());
     EXPECT_FALSE(section.exportButton()->isEnabled());
     EXPECT_FALSE(section.deleteButton()->isEnabled());
+    EXPECT_TRUE(section.browser()->hasFocus()) << "the keyboard stays in the section";
     EXPECT_EQ(section.statusLabel()->text(), QString::fromUtf8("Exporting 1 file to Downloads\u2026"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !section.viewModel().working(); }, 10'000));
     EXPECT_EQ(section.statusLabel()->text(), "Exported 1 file to Downloads.");
