@@ -108,7 +108,7 @@ TEST(Gallery, MainWindowOnTheDashboard)
     view.resize(1100, 720);
     saveToGallery(view, QStringLiteral("window-dashboard"));
     state.setSelectedModule(CleanerModule::iosDevice);
-    saveToGallery(view, QStringLiteral("window-placeholder"));
+    saveToGallery(view, QStringLiteral("window-device"));
 }
 
 TEST(Gallery, Dashboard)
