@@ -111,7 +111,11 @@ ScanView::ScanView(CleanerModule module, AppState& appState, ScannerFactory scan
     showProgress();
 }
 
-ScanView::~ScanView() = default;
+ScanView::~ScanView()
+{
+    // The screen's widgets hold references to the view model: they go first, while it still exists.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 QWidget* ScanView::makeIdleView()
 {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QThreadPool>
@@ -15,6 +16,8 @@
 
 namespace kelvora {
 namespace {
+
+Q_LOGGING_CATEGORY(lcScan, "kelvora.scan")
 
 constexpr double progressIntervalSeconds = 0.1;
 
@@ -63,7 +66,9 @@ void ScanViewModel::startScan(std::shared_ptr<const JunkScanner> scanner)
     m_scanTask = QtConcurrent::run(
         QThreadPool::globalInstance(), [scanner = std::move(scanner), throttle = std::move(throttle),
                                         stop = m_scanStop.get_token(), self, generation]() mutable {
+            QString lastFolder; // where a failed scan was, for the log
             const ProgressCallback report = [&](const ScanProgress& progress) {
+                lastFolder = progress.currentPath;
                 if (throttle.shouldEmit())
                     post(self, generation, [progress](ScanViewModel& model) { model.setProgress(progress); });
             };
@@ -74,8 +79,15 @@ void ScanViewModel::startScan(std::shared_ptr<const JunkScanner> scanner)
                 post(self, generation, [found = std::move(found)](ScanViewModel& model) mutable {
                     model.finishScan(std::move(found));
                 });
+            } catch (const Cancelled&) {
+                post(self, generation, [](ScanViewModel& model) { model.setPhase(Idle{}); });
+            } catch (const std::exception& error) {
+                // Scanners fail only when stopped; anything else is a fault, shown as idle like a cancel
+                // but logged, with where the scan was.
+                qCWarning(lcScan) << "scan failed:" << error.what() << "- last folder:" << lastFolder;
+                post(self, generation, [](ScanViewModel& model) { model.setPhase(Idle{}); });
             } catch (...) {
-                // A scan fails only when it is stopped; the failure carries no message.
+                qCWarning(lcScan) << "scan failed with an unknown error - last folder:" << lastFolder;
                 post(self, generation, [](ScanViewModel& model) { model.setPhase(Idle{}); });
             }
         });

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 using namespace kelvora;
 using namespace kelvora::test;
 using Phase = ScanViewModel::Phase;
@@ -89,6 +92,62 @@ TEST(ScanViewModel, ResultsArePreselectedGroupedAndTotalled)
     EXPECT_EQ(model.selectedBytes(), 20);
     model.setSelected(found[1].id, false);
     EXPECT_EQ(model.selectedBytes(), 0);
+}
+
+namespace {
+
+// Reports one folder, then fails the way it was made to.
+class FailingScanner final : public JunkScanner {
+public:
+    explicit FailingScanner(std::function<void()> fail) : m_fail(std::move(fail)) {}
+    QList<ScanItem> scan(const ProgressCallback& progress, std::stop_token) const override
+    {
+        progress(ScanProgress{QStringLiteral("/broken/folder"), 1, 0});
+        m_fail();
+        return {};
+    }
+
+private:
+    std::function<void()> m_fail;
+};
+
+QStringList g_scanWarnings;
+
+void keepScanWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "kelvora.scan")
+        g_scanWarnings << message;
+}
+
+} // namespace
+
+// A cancel ends quietly; any other failure ends the same way on screen but is logged, with the folder.
+TEST(ScanViewModel, AFailedScanEndsIdleAndOnlyAFaultIsLogged)
+{
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        bool logged;
+    } cases[] = {
+        {"cancelled", [] { throw Cancelled{}; }, false},
+        {"fault", [] { throw std::runtime_error("disk on fire"); }, true},
+        {"not an exception", [] { throw 42; }, true},
+    };
+    const QtMessageHandler previous = qInstallMessageHandler(keepScanWarnings);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_scanWarnings.clear();
+        ScanViewModel model;
+        model.startScan(std::make_shared<FailingScanner>(c.fail));
+        settle(model.scanTask());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase() == Phase(ScanViewModel::Idle{}); }));
+        EXPECT_TRUE(model.items().isEmpty());
+        EXPECT_EQ(g_scanWarnings.size(), c.logged ? 1 : 0) << g_scanWarnings.join('\n').toStdString();
+        if (c.logged) {
+            EXPECT_TRUE(g_scanWarnings.value(0).contains("/broken/folder"));
+        }
+    }
+    qInstallMessageHandler(previous);
 }
 
 TEST(ScanViewModel, AScanFindingNothingEndsInEmptyResults)
