@@ -1,5 +1,6 @@
 #include "Platform/ChildProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
@@ -190,16 +191,44 @@ Result run(const Options& options)
     if (!process.waitForStarted(-1))
         throw ProcessStartError(options.program, process.errorString());
     feedInput(process, options);
-    // waitForFinished writes the queued input and drains both pipes as they become ready.
+    // waitForFinished writes the queued input and drains both pipes as they become ready; it is called in
+    // short slices so that what the child prints is taken out and counted as it comes.
+    const QDeadlineTimer deadline = options.timeLimit ? QDeadlineTimer(options.timeLimit->count())
+                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+    QByteArray output;
+    QByteArray errors;
     bool timedOut = false;
-    const int limit =
-        options.timeLimit ? static_cast<int>(std::clamp<qint64>(options.timeLimit->count(), 0, INT_MAX)) : -1;
-    if (!process.waitForFinished(limit) && process.state() != QProcess::NotRunning) {
-        timedOut = true;
-        process.kill();
-        process.waitForFinished(-1);
+    bool exceeded = false;
+    for (;;) {
+        constexpr qint64 sliceMilliseconds = 20;
+        const bool ended = process.waitForFinished(
+            int(deadline.isForever() ? sliceMilliseconds
+                                     : std::min(sliceMilliseconds, deadline.remainingTime())));
+        if (options.standardOutput == Output::Capture)
+            output += process.readAllStandardOutput();
+        if (options.standardError == Output::Capture)
+            errors += process.readAllStandardError();
+        if (ended || process.state() == QProcess::NotRunning)
+            break;
+        exceeded = output.size() + errors.size() > options.outputLimit;
+        timedOut = !exceeded && deadline.hasExpired();
+        if (exceeded || timedOut) {
+            process.kill();
+            process.waitForFinished(-1);
+            break;
+        }
     }
-    return collect(process, options, timedOut);
+    Result result = collect(process, options, timedOut);
+    result.outputLimitExceeded = exceeded || output.size() + errors.size() > options.outputLimit;
+    result.standardOutput = output + result.standardOutput;
+    result.standardError = errors + result.standardError;
+    if (result.outputLimitExceeded) {
+        // Only the allowed amount is kept.
+        result.standardOutput.truncate(options.outputLimit);
+        result.standardError.truncate(
+            std::max<qint64>(0, options.outputLimit - result.standardOutput.size()));
+    }
+    return result;
 }
 
 void start(const Options& options, QObject* context, std::function<void(Result)> finished,

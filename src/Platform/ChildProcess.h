@@ -57,16 +57,20 @@ struct Options {
     QString workingDirectory; // empty: this program's
     // A child still running after this long is killed and its Result says timedOut.
     std::optional<std::chrono::milliseconds> timeLimit;
+    // What the blocking form keeps of standard output and error together; a child that prints more is
+    // killed and its Result says outputLimitExceeded. A flooding tool cannot fill the memory.
+    qint64 outputLimit = 64 * 1024 * 1024;
 };
 
 struct Result {
     int exitCode = 0;     // meaningful when !crashed
     bool crashed = false; // ended by a signal (also when killed for its time limit)
     bool timedOut = false;
+    bool outputLimitExceeded = false;
     QByteArray standardOutput;
     QByteArray standardError;
 
-    bool succeeded() const { return !crashed && !timedOut && exitCode == 0; }
+    bool succeeded() const { return !crashed && !timedOut && !outputLimitExceeded && exitCode == 0; }
 };
 
 // The bytes as UTF-8 text, or nothing when they are not valid UTF-8 (a truncated sequence included).

@@ -240,6 +240,33 @@ TEST_P(ChildProcessTest, DiscardedOutputIsDrainedButNotKept)
 INSTANTIATE_TEST_SUITE_P(Forms, ChildProcessTest, ::testing::Values(Form::BlockingOnPoolThread, Form::Async),
                          formName);
 
+// A tool that never stops printing is killed once it passes the limit, on either stream, and only the
+// limit is kept; one that prints just the limit is left alone.
+TEST(ChildProcessOutputLimit, AFloodingChildIsStoppedAtTheLimit)
+{
+    FakeTools tools;
+    const struct {
+        const char* name;
+        QByteArray script;
+        bool exceeded;
+    } cases[] = {
+        {"output floods", "exec yes flood", true},
+        {"errors flood", "exec yes flood >&2", true},
+        {"exactly the limit", "head -c 65536 /dev/zero", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess::Options options = optionsFor(tools.addScript("printer", c.script));
+        options.outputLimit = 65536;
+        options.timeLimit = std::chrono::seconds(60);
+        const ChildProcess::Result result = ChildProcess::run(options);
+        EXPECT_EQ(result.outputLimitExceeded, c.exceeded);
+        EXPECT_EQ(result.succeeded(), !c.exceeded);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_LE(result.standardOutput.size() + result.standardError.size(), options.outputLimit);
+    }
+}
+
 TEST(ChildProcessAsyncTest, DestroyedContextKillsTheChildWithoutCallingBack)
 {
     FakeTools tools;

@@ -27,6 +27,15 @@ ChildProcess::Result run(const ChildProcess::Options& options)
     if (result.timedOut)
         throw ProcessStartError(options.program, QFileInfo(options.program).fileName() +
                                                      QStringLiteral(" did not answer in time"));
+    if (result.outputLimitExceeded) {
+        constexpr qint64 mebibyte = 1024 * 1024;
+        const QString limit = options.outputLimit % mebibyte == 0
+                                  ? QStringLiteral("%1 MiB").arg(options.outputLimit / mebibyte)
+                                  : QStringLiteral("%1 bytes").arg(options.outputLimit);
+        throw ProcessStartError(options.program,
+                                QFileInfo(options.program).fileName() +
+                                    QStringLiteral(" printed more than %1 and was stopped").arg(limit));
+    }
     return result;
 }
 

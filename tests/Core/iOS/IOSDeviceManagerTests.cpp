@@ -1,5 +1,7 @@
 #include "Core/iOS/IOSDeviceManager.h"
 
+#include "Core/iOS/IOSTools.h"
+
 #include "fixtures/FakeTools.h"
 
 #include <QDir>
@@ -269,4 +271,22 @@ TEST_F(IOSDeviceManagerTest, HungToolIsKilledAtTheTimeLimitAndCountsAsNotStarted
 }
 
 } // namespace
+} // namespace kelvora
+
+namespace kelvora {
+
+TEST(IOSTools, AToolThatFloodsItsOutputIsAFailedRunWithAClearMessage)
+{
+    test::FakeTools tools;
+    ChildProcess::Options options;
+    options.program = tools.addScript(QStringLiteral("afcclient"), "exec yes flood");
+    options.outputLimit = 4096;
+    try {
+        IOSTools::run(options);
+        ADD_FAILURE() << "a flooding tool was not stopped";
+    } catch (const ProcessStartError& error) {
+        EXPECT_EQ(error.description(), QStringLiteral("afcclient printed more than 4096 bytes and was stopped"));
+    }
+}
+
 } // namespace kelvora

@@ -32,7 +32,7 @@ protected:
         QByteArray list;
         for (const Device& device : devices)
             list += device.udid.toUtf8() + '\n';
-        FakeAnswer answer{list};
+        FakeAnswer answer{list, {}};
         answer.delayMilliseconds = delay;
         m_tools.addTool("idevice_id", answer);
         m_tools.addTool("ideviceinfo");
@@ -41,7 +41,7 @@ protected:
                 QStringList arguments{"-u", device.udid, "-k", name};
                 if (!domain.isEmpty())
                     arguments << "-q" << domain;
-                m_tools.addAnswer("ideviceinfo", arguments, {value + '\n'});
+                m_tools.addAnswer("ideviceinfo", arguments, {value + '\n', {}});
             };
             key("DeviceName", device.name);
             key("ProductVersion", device.version);
