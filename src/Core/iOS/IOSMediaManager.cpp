@@ -278,7 +278,8 @@ QStringList IOSMediaManager::deleteFiles(const QStringList& paths, const QString
 
     QStringList remaining;
     for (const QString& parent : parents) {
-        QSet<QString> present;
+        // Compared as the tool's bytes: a name that is not valid UTF-8 must not hide the others.
+        QSet<QByteArray> present;
         bool listed = false;
         // A verification listing that failed (device gone, folder unreadable) proves nothing: its paths
         // count as still present rather than as deleted.
@@ -289,11 +290,12 @@ QStringList IOSMediaManager::deleteFiles(const QStringList& paths, const QString
                 return;
             const ChildProcess::Result run =
                 runAFC({QStringLiteral("ls ") + quoted(parent)}, udid, m_listTimeLimit);
-            const QString output = outputText(run);
+            // Latin-1 keeps every byte as one character; what the parsing looks for is ASCII.
+            const QString output = QString::fromLatin1(run.standardOutput);
             verified = run.succeeded() && !reportsError(output);
-            const QString prefix = parent + QLatin1Char('/');
+            const QByteArray prefix = (parent + QLatin1Char('/')).toUtf8();
             for (const QString& name : parseNames(output))
-                present.insert(prefix + name);
+                present.insert(prefix + name.toLatin1());
         };
         for (const QString& path : paths) {
             if (parentPath(path) != parent)
@@ -305,7 +307,7 @@ QStringList IOSMediaManager::deleteFiles(const QStringList& paths, const QString
             }
             if (!listed)
                 listParent();
-            if (!verified || present.contains(path))
+            if (!verified || present.contains(path.toUtf8()))
                 remaining.append(path);
         }
     }

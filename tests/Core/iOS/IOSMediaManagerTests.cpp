@@ -291,6 +291,18 @@ TEST_F(IOSMediaManagerTest, UnverifiableDeletesCountAsStillPresent)
     }
 }
 
+// A refused deletion is never reported done, also when the verifying listing holds a name that is not
+// valid UTF-8.
+TEST_F(IOSMediaManagerTest, ARefusedDeleteBesideAnUndecodableNameStaysPresent)
+{
+    m_afc.addFile("/DCIM/100APPLE/IMG_0001.JPG");
+    m_afc.addFile("/DCIM/100APPLE/bad\xff\xfe.JPG");
+    m_afc.protect("/DCIM/100APPLE/IMG_0001.JPG");
+    const QStringList paths = {"/DCIM/100APPLE/IMG_0001.JPG"};
+    EXPECT_EQ(manager().deleteFiles(paths, kUdid), paths);
+    EXPECT_TRUE(m_afc.exists("/DCIM/100APPLE/IMG_0001.JPG"));
+}
+
 // Names from the device are outside input: each path is one argument of its command, whatever it holds.
 TEST_F(IOSMediaManagerTest, AwkwardNamesStayOneArgument)
 {
