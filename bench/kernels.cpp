@@ -5,6 +5,7 @@
 // PATH_MAX (its cost must grow with the depth, not with its square), and the parallel size walk.
 
 #include "Core/Scanning/HomeWalk.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 #include "Core/Scanning/ScanModel.h"
 #include "Platform/FileWalker.h"
 

@@ -10,6 +10,7 @@
 // Prints the result, the wall time and the peak resident memory.
 
 #include "Core/Scanning/DuplicatesScanner.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 #include "Core/Scanning/HomeWalk.h"
 #include "Core/Scanning/LargeFilesScanner.h"
 #include "Platform/BackgroundPool.h"

@@ -1,4 +1,5 @@
 #include "Core/Scanning/AppInventoryScanner.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 
 #include "Platform/BackgroundPool.h"
 #include "Platform/Bundle.h"

@@ -1,4 +1,4 @@
-#include "Core/Scanning/ScanModel.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 
 #include "Platform/Directory.h"
 #include "Platform/FileSystem.h"

@@ -1,4 +1,5 @@
 #include "Core/Scanning/SystemJunkScanner.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"

@@ -1,4 +1,5 @@
 #include "Core/iOS/IOSBackupScanner.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"

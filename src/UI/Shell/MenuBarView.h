@@ -5,7 +5,7 @@
 // time the menu is about to show, so they always read the stored last cleanup at that moment. It never
 // writes a setting. GUI thread only.
 
-#include "Core/Maintenance/MaintenanceTask.h"
+#include "Core/Maintenance/MaintenanceRunner.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "Core/Maintenance/MaintenanceTask.h"
+#include "Core/Maintenance/MaintenanceRunner.h"
 
 #include "fixtures/FakeTools.h"
 

@@ -1,4 +1,5 @@
 #include "Core/Scanning/ScanModel.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 
 #include "fixtures/NativeTree.h"
 #include "support/TempHome.h"

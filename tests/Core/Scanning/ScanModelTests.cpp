@@ -1,4 +1,5 @@
 #include "Core/Scanning/ScanModel.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 
 #include "support/TempHome.h"
 #include "support/Unprivileged.h"

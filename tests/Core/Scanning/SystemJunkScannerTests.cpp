@@ -1,4 +1,5 @@
 #include "Core/Scanning/SystemJunkScanner.h"
+#include "Core/Scanning/FileSizeCalculator.h"
 
 #include "fixtures/PlistFixtures.h"
 #include "Platform/FileSystem.h"
