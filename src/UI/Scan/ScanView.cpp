@@ -131,7 +131,7 @@ QWidget* ScanView::makeIdleView()
     label.setWeight(QFont::DemiBold);
     Theme::styleProminentButton(m_startButton, Theme::color(accent(m_module)), Theme::ControlSize::Large,
                                 label, 24, 6);
-    Theme::setButtonSymbol(m_startButton, u"magnifyingglass", Qt::white, label.pixelSize());
+    Theme::setButtonSymbol(m_startButton, u"magnifyingglass", Theme::onProminentFill(), label.pixelSize());
     connect(m_startButton, &QPushButton::clicked, this, &ScanView::start);
     add(column, m_startButton);
     column->addStretch();

@@ -32,8 +32,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0xE9, 0xE8, 0xEB));
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor(0, 0, 0, 30));
+        painter.fillRect(rect(), Theme::sidebarBackground());
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), Theme::sidebarSeparator());
     }
 };
 

@@ -54,6 +54,21 @@ QColor purple()
     return QColor(0xAF, 0x52, 0xDE);
 }
 
+QColor sidebarBackground()
+{
+    return QColor(0xE9, 0xE8, 0xEB);
+}
+
+QColor sidebarSeparator()
+{
+    return QColor(0, 0, 0, 30);
+}
+
+QColor onProminentFill()
+{
+    return Qt::white;
+}
+
 QColor color(NamedColor named)
 {
     switch (named) {

@@ -35,6 +35,11 @@ QColor teal();
 QColor cyan();
 QColor blue();
 QColor purple();
+// The sidebar's background and the hairline between it and the detail.
+QColor sidebarBackground();
+QColor sidebarSeparator();
+// Text and symbols drawn on a prominent (tinted) fill.
+QColor onProminentFill();
 
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
