@@ -510,10 +510,9 @@ TEST_F(CleanerTest, CleaningNeverCrossesIntoAnotherFileSystem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = Cleaner::clean({item(c.item, 4)}, c.moveToTrash);
-        if (c.reason.isEmpty())
-            EXPECT_EQ(result, (Cleaner::Result{4, 1, {}}));
-        else
-            EXPECT_EQ(result, (Cleaner::Result{0, 0, {{c.item, c.reason}}}));
+        const Cleaner::Result expected =
+            c.reason.isEmpty() ? Cleaner::Result{4, 1, {}} : Cleaner::Result{0, 0, {{c.item, c.reason}}};
+        EXPECT_EQ(result, expected);
         EXPECT_TRUE(onlyKept(mountPoint)); // nothing gone, no Trash made there
         EXPECT_TRUE(onlyKept(path(QStringLiteral("folder/mnt"))));
     }
