@@ -5,6 +5,7 @@
 // colour, gradient and font from here so that they all agree. GUI thread only.
 
 #include "Core/Modules.h"
+#include "UI/Theme/Shadows.h"
 
 #include <QBrush>
 #include <QColor>
@@ -87,18 +88,6 @@ qreal monospacedDigitsWidth(const QFontMetricsF& metrics, QStringView text);
 // Draws `text` so, on one line in `rect` at the horizontal `alignment`, vertically centred.
 void drawMonospacedDigits(QPainter& painter, const QRectF& rect, Qt::Alignment alignment,
                           const QString& text);
-
-// A drop shadow: colour, blur radius, offset. It never takes layout space.
-struct Shadow {
-    QColor color;
-    qreal radius = 0;
-    QPointF offset;
-};
-// Paints the blurred shadow of `shape` (in painter coordinates), outside the shape only, so that a
-// translucent fill over it stays clean. Blurred masks are cached by size.
-void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
-// How far a shadow can reach beyond its shape, for effects that paint outside a widget.
-qreal shadowReach(const Shadow& shadow);
 
 // The card style of any content: material behind, a 1-point border of primary at 0.07 inside the shape.
 // The shadow (black 0.14, radius 10, y 5) is `cardShadow()`, painted by the caller's effect.
