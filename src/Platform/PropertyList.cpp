@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QXmlStreamReader>
 
 #include <plist/plist.h>
 
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -22,6 +22,8 @@ namespace {
 constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 // Deep enough for any real list, shallow enough for a worker thread's stack (512 KiB on macOS).
 constexpr int kMaxDepth = 128;
+// Far more objects than any real binary list holds; libplist keeps a node of some hundred bytes for each.
+constexpr quint64 kMaxObjects = 4'000'000;
 // Property-list dates count seconds from 2001-01-01.
 constexpr qint64 kReferenceDateOffset = 978307200;
 
@@ -60,7 +62,8 @@ public:
             !readNumber(m_bytes, m_trailer + 16, 8, top) ||
             !readNumber(m_bytes, m_trailer + 24, 8, m_table) || m_offsetWidth < 1 || m_offsetWidth > 8 ||
             m_refWidth < 1 || m_refWidth > 8 || m_table < kHeader || m_table >= quint64(m_trailer) ||
-            m_objectCount > (quint64(m_trailer) - m_table) / quint64(m_offsetWidth) || top >= m_objectCount)
+            m_objectCount > (quint64(m_trailer) - m_table) / quint64(m_offsetWidth) || top >= m_objectCount ||
+            m_objectCount > kMaxObjects)
             return false;
         return walk(top);
     }
@@ -181,55 +184,173 @@ private:
     quint64 m_table = 0;
 };
 
-// libplist's XML reader recurses once per open element, too. Elements are matched here as a well-formed
-// document nests them; a document that does not nest well is refused, as the reader would refuse it.
-bool xmlNestingBounded(const QByteArray& bytes)
-{
-    const qsizetype size = bytes.size();
-    std::vector<QByteArray> open;
-    const auto nameAt = [&](qsizetype from) {
-        qsizetype end = from;
-        while (end < size && !std::isspace(uchar(bytes[end])) && bytes[end] != '/' && bytes[end] != '>')
-            ++end;
-        return bytes.mid(from, end - from);
-    };
-    for (qsizetype i = bytes.indexOf('<'); i >= 0; i = bytes.indexOf('<', i)) {
-        const auto skipPast = [&](const char* end) {
-            const qsizetype found = bytes.indexOf(end, i);
-            return found < 0 ? size : found + qsizetype(qstrlen(end));
-        };
-        if (bytes.mid(i, 4) == "<!--") {
-            i = skipPast("-->");
-        } else if (bytes.mid(i, 9) == "<![CDATA[") {
-            i = skipPast("]]>");
-        } else if (i + 1 < size && (bytes[i + 1] == '?' || bytes[i + 1] == '!')) {
-            i = skipPast(">");
-        } else if (i + 1 < size && bytes[i + 1] == '/') {
-            if (open.empty() || open.back() != nameAt(i + 2))
-                return false;
-            open.pop_back();
-            i = skipPast(">");
-        } else {
-            // An opening tag: its end lies outside quoted attribute values.
-            qsizetype j = i + 1;
-            for (char quote = 0; j < size && (quote || bytes[j] != '>'); ++j) {
-                if (quote && bytes[j] == quote)
-                    quote = 0;
-                else if (!quote && (bytes[j] == '"' || bytes[j] == '\''))
-                    quote = bytes[j];
+// XML is read here rather than by libplist, whose reader recurses once per element and builds dictionaries
+// and arrays in quadratic time. One pass over the stream, an explicit stack of open containers, and each
+// container's value built in place: time and memory grow with the document.
+class XmlReader {
+public:
+    explicit XmlReader(const QByteArray& bytes) : m_xml(bytes) {}
+
+    std::optional<QVariant> read()
+    {
+        bool inPlist = false;
+        bool plistClosed = false;
+        while (!m_xml.atEnd()) {
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (plistClosed || m_root)
+                    return std::nullopt;
+                if (!inPlist && m_stack.empty() && m_xml.name() == QLatin1String("plist")) {
+                    inPlist = true;
+                } else if (!startValue()) {
+                    return std::nullopt;
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                if (m_stack.empty()) { // only </plist> closes with no container open
+                    if (!inPlist || plistClosed)
+                        return std::nullopt;
+                    plistClosed = true;
+                } else if (!finish(std::move(m_stack.back().value))) {
+                    return std::nullopt;
+                }
+                break;
+            case QXmlStreamReader::Characters:
+                if (!m_xml.isWhitespace())
+                    return std::nullopt;
+                break;
+            case QXmlStreamReader::Invalid:
+                return std::nullopt;
+            default: // declaration, document type, comments, processing instructions
+                break;
             }
-            if (j >= size)
-                return false;
-            if (bytes[j - 1] != '/')
-                open.push_back(nameAt(i + 1));
-            // The <plist> element and one leaf stand beyond the containers.
-            if (open.size() > size_t(kMaxDepth) + 2)
-                return false;
-            i = j + 1;
         }
+        if (m_xml.hasError() || !m_root || (inPlist && !plistClosed))
+            return std::nullopt;
+        return std::move(m_root);
     }
-    return true;
-}
+
+private:
+    struct Frame {
+        QVariant value; // a QVariantMap or QVariantList, filled in place
+        bool dictionary = false;
+        std::optional<QString> key; // a dictionary's key waiting for its value
+    };
+
+    // Handles an element that opens a value: a container is pushed, a leaf read whole.
+    bool startValue()
+    {
+        // Copied: reading the element's text moves the reader past the name it points into.
+        const QString name = m_xml.name().toString();
+        if (!m_stack.empty() && m_stack.back().dictionary) {
+            Frame& frame = m_stack.back();
+            if (name == QLatin1String("key")) {
+                if (frame.key)
+                    return false;
+                frame.key = readText();
+                return frame.key.has_value();
+            }
+            if (!frame.key)
+                return false;
+        }
+        if (name == QLatin1String("dict") || name == QLatin1String("array")) {
+            if (m_stack.size() >= size_t(kMaxDepth))
+                return false;
+            const bool dictionary = name == QLatin1String("dict");
+            m_stack.push_back({dictionary ? QVariant(QVariantMap()) : QVariant(QVariantList()), dictionary, {}});
+            return true;
+        }
+        auto leaf = readLeaf(name);
+        return leaf && add(std::move(*leaf));
+    }
+
+    // The container on top of the stack is complete: pops it and adds it to its parent.
+    bool finish(QVariant value)
+    {
+        if (m_stack.back().key)
+            return false; // a key without a value
+        m_stack.pop_back();
+        return add(std::move(value));
+    }
+
+    bool add(QVariant value)
+    {
+        if (m_stack.empty()) {
+            if (m_root)
+                return false;
+            m_root = std::move(value);
+            return true;
+        }
+        Frame& frame = m_stack.back();
+        if (frame.dictionary) {
+            // QVariant's map accessor would detach a copy; the data is reached in place instead.
+            static_cast<QVariantMap*>(frame.value.data())->insert(*frame.key, std::move(value));
+            frame.key.reset();
+        } else {
+            static_cast<QVariantList*>(frame.value.data())->append(std::move(value));
+        }
+        return true;
+    }
+
+    std::optional<QString> readText()
+    {
+        QString text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (m_xml.hasError())
+            return std::nullopt;
+        return text;
+    }
+
+    std::optional<QVariant> readLeaf(const QString& name)
+    {
+        if (name == QLatin1String("true") || name == QLatin1String("false")) {
+            const bool value = name == QLatin1String("true");
+            const auto text = readText();
+            if (!text || !text->trimmed().isEmpty())
+                return std::nullopt;
+            return QVariant(value);
+        }
+        const auto text = readText();
+        if (!text)
+            return std::nullopt;
+        if (name == QLatin1String("string"))
+            return QVariant(*text);
+        if (name == QLatin1String("integer"))
+            return integer(text->trimmed());
+        if (name == QLatin1String("real")) {
+            bool ok = false;
+            const double value = text->trimmed().toDouble(&ok);
+            return ok ? std::optional<QVariant>(value) : std::nullopt;
+        }
+        if (name == QLatin1String("data"))
+            return QVariant(QByteArray::fromBase64(text->toLatin1()));
+        if (name == QLatin1String("date")) {
+            const QDateTime date = QDateTime::fromString(text->trimmed(), Qt::ISODate);
+            return date.isValid() ? std::optional<QVariant>(date.toUTC()) : std::nullopt;
+        }
+        return std::nullopt; // not a property-list element
+    }
+
+    // Decimal or 0x-prefixed hexadecimal; values past qint64 are kept as their unsigned bits, as the
+    // binary form stores them.
+    static std::optional<QVariant> integer(const QString& text)
+    {
+        bool ok = false;
+        qint64 value = 0;
+        const bool negative = text.startsWith(QLatin1Char('-'));
+        const QString digits = negative ? text.mid(1) : text;
+        const bool hex = digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        if (negative) {
+            value = hex ? -digits.mid(2).toLongLong(&ok, 16) : text.toLongLong(&ok, 10);
+        } else {
+            value = qint64(hex ? digits.mid(2).toULongLong(&ok, 16) : digits.toULongLong(&ok, 10));
+        }
+        return ok ? std::optional<QVariant>(value) : std::nullopt;
+    }
+
+    QXmlStreamReader m_xml;
+    std::vector<Frame> m_stack;
+    std::optional<QVariant> m_root;
+};
 
 std::optional<QVariant> convert(plist_t node, int depth)
 {
@@ -255,20 +376,32 @@ std::optional<QVariant> convert(plist_t node, int depth)
                 std::free(it);
                 return std::nullopt;
             }
-            map.insert(name, *converted);
+            map.insert(name, std::move(*converted));
         }
         std::free(it);
         return map;
     }
     case PLIST_ARRAY: {
+        // Walked with an iterator: reaching an item by its index walks the list from its start.
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto converted = convert(plist_array_get_item(node, i), depth + 1);
-            if (!converted)
+        list.reserve(plist_array_get_size(node));
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        if (!it)
+            return list;
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item)
+                break;
+            auto converted = convert(item, depth + 1);
+            if (!converted) {
+                std::free(it);
                 return std::nullopt;
-            list.append(*converted);
+            }
+            list.append(std::move(*converted));
         }
+        std::free(it);
         return list;
     }
     case PLIST_BOOLEAN: {
@@ -332,9 +465,7 @@ std::optional<QVariant> fromBytes(const QByteArray& bytes)
             return std::nullopt;
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     } else if (bytes.contains("<plist") || bytes.contains("<?xml")) {
-        if (!xmlNestingBounded(bytes))
-            return std::nullopt;
-        plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+        return XmlReader(bytes).read();
     }
     if (!root)
         return std::nullopt;

@@ -308,3 +308,58 @@ TEST_F(PropertyListFile, ReadsFilesOfEitherFormatAndRefusesTheRest)
     // Refused by its size, without being read.
     EXPECT_FALSE(PropertyList::readFile(makeSparseFile("huge.plist", 65LL * 1024 * 1024)));
 }
+
+TEST(PropertyList, XmlIsReadAsXmlNestsIt)
+{
+    // Nesting hidden inside a single-quoted attribute is no nesting of elements, and '<' there is no XML.
+    const QByteArray deepInAttribute = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array note='>" +
+                                       QByteArray("<array>").repeated(100000) + "'></array></plist>";
+    EXPECT_FALSE(readOnSmallStack(deepInAttribute));
+
+    const auto quoted = PropertyList::fromBytes(
+        "<?xml version='1.0'?><plist version='1.0' note='a>b'><array><true/></array></plist>");
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->toList(), QVariantList{true});
+}
+
+TEST(PropertyList, XmlOutOfPlaceGivesNothing)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"key without a value", "<dict><key>a</key></dict>"},
+        {"two keys in a row", "<dict><key>a</key><key>b</key><true/></dict>"},
+        {"value without a key", "<dict><true/></dict>"},
+        {"key in an array", "<array><key>a</key></array>"},
+        {"element of another kind", "<array><blob/></array>"},
+        {"text between values", "<array>loose<true/></array>"},
+        {"element inside a text", "<array><string>a<true/></string></array>"},
+        {"two top-level values", "<true/><false/>"},
+        {"integer that is no number", "<array><integer>12a</integer></array>"},
+        {"date that is no date", "<array><date>yesterday</date></array>"},
+    };
+    for (const auto& [name, body] : cases)
+        EXPECT_FALSE(PropertyList::fromBytes(test::xmlPlist(body))) << name;
+    EXPECT_FALSE(PropertyList::fromBytes(test::xmlPlist("<true/>") + "<plist><true/></plist>"));
+
+    const auto numbers = PropertyList::fromBytes(test::xmlPlist(
+        "<array><integer> 0x1F </integer><integer>18446744073709551615</integer><real>-2.5e3</real></array>"));
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->toList(), (QVariantList{qint64(31), qint64(-1), -2500.0}));
+}
+
+TEST(PropertyList, LargeXmlContainersAreReadWhole)
+{
+    constexpr int kCount = 200000;
+    QByteArray body = "<dict>";
+    for (int i = 0; i < kCount; ++i)
+        body += "<key>k" + QByteArray::number(i) + "</key><integer>" + QByteArray::number(i) + "</integer>";
+    body += "<key>list</key><array>" + QByteArray("<string>x</string>").repeated(kCount) + "</array></dict>";
+    const auto root = PropertyList::fromBytes(test::xmlPlist(body));
+    ASSERT_TRUE(root);
+    const QVariantMap map = root->toMap();
+    ASSERT_EQ(map.size(), kCount + 1);
+    for (int i : {0, 1, 99999, kCount - 1})
+        EXPECT_EQ(map.value(QStringLiteral("k%1").arg(i)), QVariant(qint64(i))) << i;
+    const QVariantList list = map.value(QStringLiteral("list")).toList();
+    ASSERT_EQ(list.size(), kCount);
+    EXPECT_EQ(list.back(), QStringLiteral("x"));
+}
