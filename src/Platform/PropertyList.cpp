@@ -1,6 +1,8 @@
 #include "Platform/PropertyList.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QSet>
 #include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
@@ -189,7 +191,13 @@ private:
 // container's value built in place: time and memory grow with the document.
 class XmlReader {
 public:
-    explicit XmlReader(const QByteArray& bytes) : m_xml(bytes) {}
+    explicit XmlReader(const QByteArray& bytes)
+    {
+        // Through a device, the reader decodes a small block at a time instead of the whole document.
+        m_buffer.setData(bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_xml.setDevice(&m_buffer);
+    }
 
     std::optional<QVariant> read()
     {
@@ -248,7 +256,15 @@ private:
                 if (frame.key)
                     return false;
                 frame.key = readText();
-                return frame.key.has_value();
+                if (!frame.key)
+                    return false;
+                // Lists repeat the same few keys in every entry: one shared copy of each is kept.
+                const auto known = m_keys.constFind(*frame.key);
+                if (known != m_keys.constEnd())
+                    frame.key = *known;
+                else
+                    m_keys.insert(*frame.key);
+                return true;
             }
             if (!frame.key)
                 return false;
@@ -347,7 +363,9 @@ private:
         return ok ? std::optional<QVariant>(value) : std::nullopt;
     }
 
+    QBuffer m_buffer;
     QXmlStreamReader m_xml;
+    QSet<QString> m_keys;
     std::vector<Frame> m_stack;
     std::optional<QVariant> m_root;
 };
