@@ -103,7 +103,6 @@ IOSDeviceView::IOSDeviceView(QStringList toolDirectories, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(28, 28, 28, 28);
     m_column->setSpacing(24);
@@ -112,7 +111,7 @@ IOSDeviceView::IOSDeviceView(QStringList toolDirectories, QWidget* parent)
     m_backups = new IOSBackupsList(*m_viewModel);
     m_column->addWidget(m_backups);
     m_column->addStretch();
-    m_scroll->setWidget(content);
+    Theme::setScrollContent(m_scroll, content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);

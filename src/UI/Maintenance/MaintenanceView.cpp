@@ -50,7 +50,7 @@ MaintenanceView::MaintenanceView(std::unique_ptr<MaintenanceViewModel> viewModel
     column->addLayout(m_grid);
     column->addLayout(makeAgentsSection());
     column->addStretch();
-    m_scrollArea->setWidget(content);
+    Theme::setScrollContent(m_scrollArea, content);
 
     connect(m_viewModel.get(), &MaintenanceViewModel::taskStatesChanged, this,
             &MaintenanceView::showTaskStates);

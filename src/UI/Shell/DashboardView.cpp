@@ -45,9 +45,7 @@ DashboardView::DashboardView(AppState& appState, VolumeQuery volumeQuery, QWidge
     }
     column->addLayout(m_gridLayout);
     column->addStretch();
-    m_scrollArea->setWidget(content);
-    // setWidget() turns the content's own fill on, which would cover the window background in flat grey.
-    content->setAutoFillBackground(false);
+    Theme::setScrollContent(m_scrollArea, content);
 
     // The platform's scroll bar floats over the content; here it takes room, so while it shows it stands
     // in the trailing inset and the grid keeps the width of the detail area less the two insets.

@@ -521,4 +521,10 @@ QScrollArea* makeScrollArea()
     return area;
 }
 
+void setScrollContent(QScrollArea* area, QWidget* content)
+{
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
 } // namespace kelvora::Theme

@@ -135,5 +135,8 @@ void applyApplicationLook();
 
 // A frameless vertical scroll area that lets the window background show through, for a screen's content.
 QScrollArea* makeScrollArea();
+// Puts a screen's content into its scroll area with the window background showing through it: setWidget()
+// turns the content's own fill on, which would cover that background in flat grey.
+void setScrollContent(QScrollArea* area, QWidget* content);
 
 } // namespace kelvora::Theme
