@@ -21,9 +21,9 @@ fi
 mkdir -p "$out/corpus"
 # shellcheck disable=SC2046
 clang++ -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
-    -DQT_NO_KEYWORDS -I"$repo/src" $(pkg-config --cflags Qt6Core libplist-2.0) \
-    "$here/PropertyListFuzz.cpp" "$repo/src/Platform/PropertyList.cpp" \
-    $(pkg-config --libs Qt6Core libplist-2.0) -o "$out/PropertyListFuzz"
+    -DQT_NO_KEYWORDS -I"$repo/src" $(pkg-config --cflags Qt6Core) \
+    "$here/PropertyListFuzz.cpp" "$repo"/src/Platform/PropertyList*.cpp \
+    $(pkg-config --libs Qt6Core) -o "$out/PropertyListFuzz"
 
 # Seeds in both formats.
 for seed in "$here"/seeds/*.xml; do

@@ -363,3 +363,104 @@ TEST(PropertyList, LargeXmlContainersAreReadWhole)
     ASSERT_EQ(list.size(), kCount);
     EXPECT_EQ(list.back(), QStringLiteral("x"));
 }
+
+TEST(PropertyList, XmlTextIsReadAsXmlReadsIt)
+{
+    const struct {
+        const char* name;
+        QByteArray document;
+        QString expected;
+    } cases[] = {
+        {"references", test::xmlPlist("<string>&lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#xe9;&#x1F600;</string>"),
+         QStringLiteral("<>&\"' ABé\U0001F600")},
+        {"line ends", test::xmlPlist("<string>a\r\nb\rc\nd</string>"), QStringLiteral("a\nb\nc\nd")},
+        {"CDATA and comments", test::xmlPlist("<string>a<!-- x --><![CDATA[&lt;<]]>b<?note x?></string>"),
+         QStringLiteral("a&lt;<b")},
+        {"byte-order mark", "\xef\xbb\xbf" + test::xmlPlist("<string>x</string>"), QStringLiteral("x")},
+        {"ISO 8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xe9</string></plist>",
+         QStringLiteral("café")},
+        {"no declaration", "<plist version=\"1.0\"><string>x</string></plist>", QStringLiteral("x")},
+    };
+    for (const auto& c : cases) {
+        const auto value = PropertyList::fromBytes(c.document);
+        ASSERT_TRUE(value) << c.name;
+        EXPECT_EQ(value->toString(), c.expected) << c.name;
+    }
+}
+
+TEST(PropertyList, XmlThatIsNoXmlGivesNothing)
+{
+    const QByteArray fine = test::xmlPlist("<string>x</string>");
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"control character", test::xmlPlist("<string>a\x08</string>")},
+        {"invalid UTF-8", test::xmlPlist("<string>a\xff</string>")},
+        {"UTF-8 cut short", test::xmlPlist("<string>a\xc3</string>")},
+        {"encoded surrogate", test::xmlPlist("<string>\xed\xa0\x80</string>")},
+        {"overlong form", test::xmlPlist("<string>\xc0\xaf</string>")},
+        {"reference to nothing predefined", test::xmlPlist("<string>&bogus;</string>")},
+        {"reference to NUL", test::xmlPlist("<string>&#0;</string>")},
+        {"declaration not at the start", " " + fine},
+        {"declaration without a version", "<?xml encoding=\"UTF-8\"?><plist><true/></plist>"},
+        {"misspelt declaration", "<?xml versionZ=\"1.0\"?><plist><true/></plist>"},
+        {"declaration of an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-none\"?><plist><true/></plist>"},
+        {"second declaration", fine + "<?xml version=\"1.0\"?>"},
+        {"neither declaration nor plist element", "<dict/>"},
+        {"document type after the value", fine + "<!DOCTYPE plist>"},
+    };
+    ASSERT_TRUE(PropertyList::fromBytes(fine));
+    for (const auto& [name, bytes] : cases)
+        EXPECT_FALSE(PropertyList::fromBytes(bytes)) << name;
+}
+
+TEST(PropertyList, BinaryTextsAreReadAsWritten)
+{
+    // A lone surrogate (the marker "é@" turned into one) is no character and becomes U+FFFD.
+    QByteArray bytes = test::binaryPlist(test::xmlPlist("<array><string>\xc3\xa9@</string></array>"));
+    ASSERT_EQ(bytes.count(QByteArray("\x00\xe9", 2)), 1);
+    bytes.replace(QByteArray("\x00\xe9", 2), "\xd8\x3d");
+    const auto root = PropertyList::fromBytes(bytes);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->toList().value(0).toString(), QStringLiteral("\uFFFD@"));
+}
+
+// Each document, read from a file a few bytes at a time, gives exactly what it gives read whole: pieces
+// of markup that straddle blocks are read again once their end has arrived.
+TEST_F(PropertyListFile, ReadingABlockAtATimeGivesWhatReadingWholeGives)
+{
+    QByteArray many = "<dict>";
+    for (int i = 0; i < 300; ++i)
+        many += "<key>k" + QByteArray::number(i % 7) + QByteArray::number(i) + "</key><array><string>v &amp; " +
+                QByteArray::number(i) + "</string><data>AAEC</data><integer>" + QByteArray::number(i) +
+                "</integer></array>";
+    many += "</dict>";
+    const QByteArray longText = QByteArray("<string>") + QByteArray(100000, 'x') + "</string>";
+    const std::pair<const char*, QByteArray> documents[] = {
+        {"every kind", test::xmlPlist(kEveryKind)},
+        {"many entries", test::xmlPlist(many)},
+        {"a long text", test::xmlPlist(longText)},
+        {"markup of every kind",
+         "\xef\xbb\xbf<?xml version='1.0' encoding='UTF-8' standalone='no'?>\r\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\" [ <!-- ] --> ]>"
+         "<?app note?><!-- <dict> --><plist version=\"1.0\" note='a>b'><array>"
+         "<string>a<![CDATA[<b>]]>c<!--x-->&#xe9;</string><dict  ></dict><array/><string/></array></plist>"},
+        {"ISO 8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xe9</string></plist>"},
+        {"unclosed", test::xmlPlist(kEveryKind).chopped(20)},
+        {"invalid UTF-8 late", test::xmlPlist(many + "<!-- \xff -->")},
+        {"mismatched", test::xmlPlist("<array><string>a</integer></array>")},
+        {"two values", test::xmlPlist("<true/>") + "<plist><true/></plist>"},
+        {"nothing but space", "   \n"},
+    };
+    for (const auto& [name, bytes] : documents) {
+        const QString file = writeFile("block.plist", bytes);
+        const auto whole = PropertyList::fromBytes(bytes);
+        for (qsizetype block : {1, 2, 3, 7, 64, 4096, 1 << 20}) {
+            const auto read = PropertyList::readFile(file, block);
+            ASSERT_EQ(bool(read), bool(whole)) << name << ", blocks of " << block;
+            if (whole) {
+                EXPECT_EQ(*read, *whole) << name << ", blocks of " << block;
+            }
+        }
+    }
+    EXPECT_TRUE(PropertyList::fromBytes(documents[3].second));
+    EXPECT_EQ(PropertyList::fromBytes(documents[4].second)->toString(), QStringLiteral("café"));
+}
