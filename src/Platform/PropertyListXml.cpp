@@ -175,16 +175,12 @@ std::optional<QVariant> integer(std::string_view text)
     return QVariant(qint64(0 - magnitude));
 }
 
+// Through Qt rather than std::from_chars, whose floating-point form macOS's library lacks.
 std::optional<QVariant> real(std::string_view text)
 {
-    text = trimmed(text);
-    if (!text.empty() && text[0] == '+')
-        text.remove_prefix(1);
-    double value = 0;
-    const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || ptr != text.data() + text.size())
-        return std::nullopt;
-    return QVariant(value);
+    bool ok = false;
+    const double value = QByteArrayView(text.data(), qsizetype(text.size())).trimmed().toDouble(&ok);
+    return ok ? std::optional<QVariant>(value) : std::nullopt;
 }
 
 // Checks, a block at a time, that a document is UTF-8 holding only characters XML allows: no control
