@@ -17,30 +17,32 @@ namespace {
 
 constexpr qint64 maxBytes = 64 * 1024 * 1024;
 
-qint64 readSome(int fd, char* into, qint64 room)
+// Fills `room` bytes at `into`, fewer only at the end of the file. Returns how many, or -1 when reading
+// fails.
+qint64 readFully(int fd, char* into, qint64 room)
 {
-    for (;;) {
-        const ssize_t got = ::read(fd, into, size_t(room));
-        if (got >= 0 || errno != EINTR)
-            return got;
+    qint64 filled = 0;
+    while (filled < room) {
+        const ssize_t got = ::read(fd, into + filled, size_t(room - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        filled += got;
     }
+    return filled;
 }
 
 // Appends to `buffer` until it holds `size` bytes or the file ends. False when reading fails.
 bool fill(int fd, QByteArray& buffer, qsizetype size)
 {
-    qsizetype filled = buffer.size();
+    const qsizetype filled = buffer.size();
     buffer.resize(size);
-    while (filled < size) {
-        const qint64 got = readSome(fd, buffer.data() + filled, size - filled);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        filled += qsizetype(got);
-    }
-    buffer.truncate(filled);
-    return true;
+    const qint64 got = readFully(fd, buffer.data() + filled, size - filled);
+    buffer.truncate(got < 0 ? filled : filled + qsizetype(got));
+    return got >= 0;
 }
 
 } // namespace
@@ -85,7 +87,7 @@ std::optional<QVariant> readFile(const QString& path, qsizetype blockSize)
     }
     // XML is read a block at a time: the whole file is never in memory beside its tree.
     bool otherEncoding = false;
-    const detail::ReadMore more = [fd](char* into, qint64 room) { return readSome(fd, into, room); };
+    const detail::ReadMore more = [fd](char* into, qint64 room) { return readFully(fd, into, room); };
     auto value = detail::readXmlBlockwise(std::move(bytes), more, maxBytes, blockSize, otherEncoding);
     if (value || !otherEncoding)
         return value;

@@ -102,7 +102,7 @@ private:
         if (sized && out.low == 0x0f) { // the length follows as an integer object
             const uchar lengthMarker = at < m_table ? uchar(m_bytes[at]) : 0;
             const int width = 1 << (lengthMarker & 0x0f);
-            if ((lengthMarker >> 4) != 0x1 || width > 8 || !number(at + 1, width, out.count))
+            if ((lengthMarker >> 4) != 0x1 || !number(at + 1, width, out.count))
                 return false;
             at += 1 + width;
         }

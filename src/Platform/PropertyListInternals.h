@@ -17,8 +17,8 @@ constexpr qint64 referenceDateOffset = 978307200;
 
 // An XML document, in UTF-8 or in the encoding its declaration names.
 std::optional<QVariant> readXml(QByteArrayView document);
-// Where the rest of a document read a block at a time comes from: fills up to `room` bytes at `into` and
-// returns how many it filled, 0 at the end, or -1 when reading failed.
+// Where the rest of a document read a block at a time comes from: fills `room` bytes at `into` (fewer only
+// at the end) and returns how many it filled, or -1 when reading failed.
 using ReadMore = std::function<qint64(char* into, qint64 room)>;
 // An XML document in UTF-8 whose first bytes are `start`, read `block` bytes at a time from `more`, at most
 // `limit` bytes in all. When the declaration names another encoding, gives nothing and sets

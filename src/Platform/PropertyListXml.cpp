@@ -31,31 +31,25 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = char(std::tolower(uchar(c)));
+    return out;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     const auto first = text.find_first_not_of(whitespace);
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
-}
-
-void appendUtf8(QByteArray& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xc0 | (c >> 6));
-        out += char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += char(0xe0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    } else {
-        out += char(0xf0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3f));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    }
 }
 
 // Appends `text` with line ends normalised ("\r\n" and a lone "\r" become "\n", as XML reads them) and,
@@ -98,7 +92,7 @@ bool appendText(QByteArray& out, std::string_view text, bool references)
             if (digits.empty() || error != std::errc() || ptr != digits.data() + digits.size() || code == 0 ||
                 code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
                 return false;
-            appendUtf8(out, char32_t(code));
+            out += QStringView(QChar::fromUcs4(char32_t(code))).toUtf8();
         } else {
             return false;
         }
@@ -146,8 +140,7 @@ std::optional<QVariant> date(std::string_view text)
     text = trimmed(text);
     if (const auto plain = plainDate(text))
         return QVariant(*plain);
-    const QDateTime parsed =
-        QDateTime::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())), Qt::ISODate);
+    const QDateTime parsed = QDateTime::fromString(toQString(text), Qt::ISODate);
     return parsed.isValid() ? std::optional<QVariant>(parsed.toUTC()) : std::nullopt;
 }
 
@@ -179,7 +172,8 @@ std::optional<QVariant> integer(std::string_view text)
 std::optional<QVariant> real(std::string_view text)
 {
     bool ok = false;
-    const double value = QByteArrayView(text.data(), qsizetype(text.size())).trimmed().toDouble(&ok);
+    text = trimmed(text);
+    const double value = QByteArrayView(text.data(), qsizetype(text.size())).toDouble(&ok);
     return ok ? std::optional<QVariant>(value) : std::nullopt;
 }
 
@@ -268,8 +262,7 @@ bool validDeclaration(std::string_view inner, std::string& encoding)
             if (value.empty() || !std::isalpha(uchar(value[0])) ||
                 value.find_first_not_of(allowed) != std::string_view::npos)
                 return false;
-            for (const char c : value)
-                encoding += char(std::tolower(uchar(c)));
+            encoding = lowered(value);
         }
         if (expected == 2 && value != "yes" && value != "no")
             return false;
@@ -290,8 +283,12 @@ bool isUtf8(const std::string& encoding)
 // so steps need not tell the two apart.
 class XmlReader {
 public:
-    // A document already in UTF-8, read in place.
-    explicit XmlReader(std::string_view document) : m_text(document), m_exhausted(true), m_decoded(true) {}
+    // A whole document, read in place. Unless it was `decoded` to UTF-8 already, a declaration of another
+    // encoding stops the reader (see otherEncoding()).
+    XmlReader(std::string_view document, bool decoded)
+        : m_text(document), m_exhausted(true), m_decoded(decoded)
+    {
+    }
     // A document whose first bytes are `start`, the rest coming from `more`, at most `limit` bytes in all.
     XmlReader(QByteArray start, const ReadMore& more, qint64 limit, qsizetype block)
         : m_buffer(std::move(start)), m_more(&more), m_limit(limit), m_block(std::max<qsizetype>(block, 1))
@@ -300,9 +297,9 @@ public:
         m_text = std::string_view(m_buffer.constData(), size_t(m_buffer.size()));
     }
 
-    // After read(): the declaration names an encoding other than UTF-8, which a reader given blocks does
-    // not decode. The caller reads the whole document instead.
-    bool otherEncoding() const { return m_otherEncoding; }
+    // After read(): the encoding other than UTF-8 that the declaration names (lower-cased), which stopped
+    // the reader; empty when none did. The caller decodes the whole document and reads it again.
+    const std::string& otherEncoding() const { return m_otherEncoding; }
 
     std::optional<QVariant> read()
     {
@@ -320,7 +317,7 @@ public:
                 break;
             if (step == Step::Fail) {
                 m_at = start;
-                if (m_exhausted || m_otherEncoding || !refill())
+                if (m_exhausted || !m_otherEncoding.empty() || !refill())
                     return std::nullopt;
             }
         }
@@ -353,24 +350,18 @@ private:
         // At least half again what is kept, so that a long element costs linear time over its retries.
         const qsizetype want = std::max(m_block, qsizetype(kept / 2));
         m_buffer.resize(qsizetype(kept) + want);
-        qsizetype got = 0;
-        while (got < want) {
-            const qint64 n = (*m_more)(m_buffer.data() + kept + got, want - got);
-            if (n < 0)
-                return false;
-            if (n == 0) {
-                m_exhausted = true;
-                break;
-            }
-            got += qsizetype(n);
-        }
+        const qint64 got = (*m_more)(m_buffer.data() + kept, want);
+        if (got < 0)
+            return false;
+        m_exhausted = got < want;
         m_read += got;
-        m_buffer.resize(qsizetype(kept) + got);
+        m_buffer.resize(qsizetype(kept) + qsizetype(got));
         m_text = std::string_view(m_buffer.constData(), size_t(m_buffer.size()));
         return m_read <= m_limit;
     }
 
     qint64 position() const { return m_dropped + qint64(m_at); }
+    bool elementSeen() const { return m_inPlist || m_root || !m_stack.empty(); }
 
     Step next()
     {
@@ -388,9 +379,9 @@ private:
         if (rest.starts_with("<?"))
             return processingInstruction() ? Step::Continue : Step::Fail;
         if (rest.starts_with("<!--"))
-            return skipMarkup() ? Step::Continue : Step::Fail;
+            return skipComment() ? Step::Continue : Step::Fail;
         if (rest.starts_with("<!DOCTYPE")) {
-            if (m_elementSeen || m_doctypeSeen || !skipDoctype())
+            if (elementSeen() || m_doctypeSeen || !skipDoctype())
                 return Step::Fail;
             m_doctypeSeen = true;
             return Step::Continue;
@@ -416,11 +407,9 @@ private:
             if (empty)
                 return Step::Fail;
             m_inPlist = true;
-        } else if (!startValue(element, empty)) {
-            return Step::Fail;
+            return Step::Continue;
         }
-        m_elementSeen = true;
-        return Step::Continue;
+        return startValue(element, empty) ? Step::Continue : Step::Fail;
     }
 
     // The declaration, which may stand only at the very start, or another processing instruction, which
@@ -431,18 +420,18 @@ private:
         if (end == std::string_view::npos)
             return false;
         const std::string_view inner = m_text.substr(m_at + 2, end - m_at - 2);
-        std::string target(inner.substr(0, std::min(inner.find_first_of(whitespace), inner.size())));
-        for (char& c : target)
-            c = char(std::tolower(uchar(c)));
+        const std::string target =
+            lowered(inner.substr(0, std::min(inner.find_first_of(whitespace), inner.size())));
         if (target.empty())
             return false;
-        if (target == "xml") {
+        // What starts the document with "<?xml" can only be the declaration ("<?xmlversion" is a broken one).
+        const bool atStart = position() == qint64(m_bom);
+        if (target == "xml" || (atStart && inner.starts_with("xml"))) {
             std::string encoding;
-            if (position() != qint64(m_bom) || inner.substr(0, 3) != "xml" ||
-                !validDeclaration(inner.substr(3), encoding))
+            if (!atStart || inner.substr(0, 3) != "xml" || !validDeclaration(inner.substr(3), encoding))
                 return false;
             if (!m_decoded && !isUtf8(encoding)) {
-                m_otherEncoding = true;
+                m_otherEncoding = encoding;
                 return false;
             }
             m_declared = true;
@@ -451,15 +440,13 @@ private:
         return true;
     }
 
-    // A comment or a processing instruction at the reading position, skipped.
-    bool skipMarkup()
+    // The comment at the reading position, skipped.
+    bool skipComment()
     {
-        const bool comment = m_text.substr(m_at).starts_with("<!--");
-        const std::string_view close = comment ? "-->" : "?>";
-        const auto end = m_text.find(close, m_at + (comment ? 4 : 2));
+        const auto end = m_text.find("-->", m_at + 4);
         if (end == std::string_view::npos)
             return false;
-        m_at = end + close.size();
+        m_at = end + 3;
         return true;
     }
 
@@ -602,8 +589,11 @@ private:
                     return false;
                 appendText(m_scratch, m_text.substr(m_at + 9, end - m_at - 9), false);
                 m_at = end + 3;
-            } else if (rest.starts_with("<!--") || rest.starts_with("<?")) {
-                if (!skipMarkup())
+            } else if (rest.starts_with("<!--")) {
+                if (!skipComment())
+                    return false;
+            } else if (rest.starts_with("<?")) {
+                if (!processingInstruction())
                     return false;
             } else {
                 return false;
@@ -648,7 +638,7 @@ private:
         const auto known = m_keys.constFind(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
         if (known != m_keys.constEnd())
             return *known;
-        QString made = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        QString made = toQString(text);
         if (m_keys.size() < sharedKeys)
             m_keys.insert(QByteArray(text.data(), qsizetype(text.size())), made);
         return made;
@@ -657,7 +647,7 @@ private:
     static std::optional<QVariant> leaf(std::string_view element, std::string_view text)
     {
         if (element == "string")
-            return QVariant(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            return QVariant(toQString(text));
         if (element == "integer")
             return integer(text);
         if (element == "true" || element == "false") {
@@ -718,13 +708,12 @@ private:
     qint64 m_dropped = 0;
     bool m_exhausted = false;
     bool m_decoded = false;
-    bool m_otherEncoding = false;
+    std::string m_otherEncoding;
     Utf8Check m_check;
     size_t m_checked = 0;
     size_t m_bom = 0;
     bool m_declared = false;
     bool m_doctypeSeen = false;
-    bool m_elementSeen = false;
     bool m_inPlist = false;
     bool m_plistClosed = false;
     QByteArray m_scratch;
@@ -738,27 +727,23 @@ private:
 std::optional<QVariant> readXml(QByteArrayView bytes)
 {
     const std::string_view document(bytes.data(), size_t(bytes.size()));
-    const std::string_view body = document.starts_with("\xef\xbb\xbf") ? document.substr(3) : document;
-    std::string encoding;
-    if (body.starts_with("<?xml")) {
-        const auto end = body.find("?>");
-        if (end == std::string_view::npos || !validDeclaration(body.substr(5, end - 5), encoding))
-            return std::nullopt;
-    }
-    if (isUtf8(encoding))
-        return XmlReader(document).read();
+    XmlReader reader(document, false);
+    auto value = reader.read();
+    if (reader.otherEncoding().empty())
+        return value;
     // Another encoding in which the declaration itself reads as ASCII (ISO 8859-1, for one): the document
-    // is turned into UTF-8 first.
-    const auto known = QStringConverter::encodingForName(encoding.c_str());
+    // is turned into UTF-8 and read again.
+    const auto known = QStringConverter::encodingForName(reader.otherEncoding().c_str());
     if (!known || *known == QStringConverter::Utf16 || *known == QStringConverter::Utf16LE ||
         *known == QStringConverter::Utf16BE || *known == QStringConverter::Utf32 ||
         *known == QStringConverter::Utf32LE || *known == QStringConverter::Utf32BE)
         return std::nullopt;
+    const std::string_view body = document.starts_with("\xef\xbb\xbf") ? document.substr(3) : document;
     QStringDecoder decode(*known);
     const QByteArray utf8 = QString(decode(QByteArrayView(body.data(), qsizetype(body.size())))).toUtf8();
     if (decode.hasError())
         return std::nullopt;
-    return XmlReader(std::string_view(utf8.constData(), size_t(utf8.size()))).read();
+    return XmlReader(std::string_view(utf8.constData(), size_t(utf8.size())), true).read();
 }
 
 std::optional<QVariant> readXmlBlockwise(QByteArray start, const ReadMore& more, qint64 limit,
@@ -766,7 +751,7 @@ std::optional<QVariant> readXmlBlockwise(QByteArray start, const ReadMore& more,
 {
     XmlReader reader(std::move(start), more, limit, block);
     auto value = reader.read();
-    otherEncoding = reader.otherEncoding();
+    otherEncoding = !reader.otherEncoding().empty();
     return value;
 }
 

@@ -404,6 +404,7 @@ TEST(PropertyList, XmlThatIsNoXmlGivesNothing)
         {"misspelt declaration", "<?xml versionZ=\"1.0\"?><plist><true/></plist>"},
         {"declaration of an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-none\"?><plist><true/></plist>"},
         {"second declaration", fine + "<?xml version=\"1.0\"?>"},
+        {"declaration inside a text", test::xmlPlist("<string>a<?xml version=\"1.0\"?></string>")},
         {"neither declaration nor plist element", "<dict/>"},
         {"document type after the value", fine + "<!DOCTYPE plist>"},
     };
