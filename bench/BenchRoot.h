@@ -1,6 +1,6 @@
 #pragma once
 
-// The private folder of one screen benchmark run.
+// The private folder of one benchmark run.
 
 #include <cstdio>
 #include <cstdlib>

@@ -18,6 +18,8 @@
 #include "UI/Device/IOSMediaTreeModel.h"
 #include "UI/Device/IOSMediaViewModel.h"
 
+#include "BenchRoot.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,19 +97,6 @@ struct GapMeter {
     }
 };
 
-std::string makeRoot()
-{
-    std::string pattern = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
-                          "/kelvora-bench-device-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        ::setenv(name, pattern.c_str(), 1);
-    return pattern;
-}
-
 qint64 bestOf(int runs, const std::function<void()>& work)
 {
     qint64 best = -1;
@@ -125,9 +114,7 @@ qint64 bestOf(int runs, const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string rootPath = makeRoot();
+    const std::string rootPath = bench::makeScreenBenchRoot("device");
     const int folders = argc > 1 ? std::atoi(argv[1]) : 40;
     const int files = argc > 2 ? std::atoi(argv[2]) : 500;
     ::setenv("BENCH_FOLDERS", std::to_string(folders).c_str(), 1);

@@ -5,6 +5,8 @@
 #include "Core/Scanning/ScanModel.h"
 #include "UI/Scan/ScanViewModel.h"
 
+#include "BenchRoot.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,26 +97,12 @@ struct GapMeter {
     }
 };
 
-// The view model writes the last cleanup into the settings store and the bench deletes files: keep both
-// inside a fresh temporary root, never the user's own.
-std::string makeRoot()
-{
-    std::string pattern = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
-                          "/kelvora-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        ::setenv(name, pattern.c_str(), 1);
-    return pattern;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string root = makeRoot();
+    // The view model writes the last cleanup into the settings store and the bench deletes files.
+    const std::string root = bench::makeScreenBenchRoot("scan");
     QCoreApplication app(argc, argv);
     const qint64 reports = argc > 1 ? std::atoll(argv[1]) : 20'000'000;
     const qint64 files = argc > 2 ? std::atoll(argv[2]) : 5'000;
