@@ -96,12 +96,8 @@ IOSDeviceView::IOSDeviceView(QStringList toolDirectories, QWidget* parent)
     : QWidget(parent), m_toolDirectories(toolDirectories),
       m_viewModel(std::make_unique<IOSDeviceViewModel>(std::move(toolDirectories)))
 {
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = Theme::makeScrollArea();
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(28, 28, 28, 28);

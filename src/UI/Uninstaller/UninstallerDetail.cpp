@@ -123,18 +123,12 @@ QWidget* UninstallerDetail::makeContent()
     column->addWidget(m_header);
     column->addWidget(divider());
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = Theme::makeScrollArea();
     m_listBody = new QWidget;
-    m_listBody->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_listBody);
     m_listLayout->setContentsMargins(defaultPadding, 8, defaultPadding, 8);
     m_listLayout->setSpacing(0);
-    scroll->setWidget(m_listBody);
+    Theme::setScrollContent(scroll, m_listBody);
     column->addWidget(scroll, 1);
     column->addWidget(divider());
 
