@@ -3,6 +3,7 @@
 #include "Platform/ChildProcess.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Paths.h"
+#include "Platform/Tasks.h"
 #include "Platform/Trash.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <QThreadPool>
 
@@ -106,11 +106,13 @@ QFuture<void> MaintenanceViewModel::loadAgents()
 {
     const quint64 generation = ++m_listingGeneration;
     const QPointer<MaintenanceViewModel> self(this);
-    return QtConcurrent::run(QThreadPool::globalInstance(), [scanner = m_scanner] { return scanner.scan(); })
-        .then(QCoreApplication::instance(), [self, generation](QList<LaunchAgent> agents) {
-            if (self && self->m_listingGeneration == generation)
-                self->setAgents(std::move(agents));
-        });
+    // Always taken up from the event loop: a listing done before a continuation was attached would be
+    // handed over at once, inside this call.
+    return Tasks::detached([scanner = m_scanner] { return scanner.scan(); },
+                           [self, generation](QList<LaunchAgent> agents) {
+                               if (self && self->m_listingGeneration == generation)
+                                   self->setAgents(std::move(agents));
+                           });
 }
 
 QFuture<void> MaintenanceViewModel::remove(const LaunchAgent& agent)
